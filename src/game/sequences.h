@@ -1,0 +1,7 @@
+// What follows a lost or won single-player round.
+#pragma once
+#include "game/game_state.h"
+
+void showLostSequence(const GameState& state);
+void showWonSequence();
+void drawWonPicture();

@@ -1,0 +1,76 @@
+// The seam between the platform core and a backend (window, headless, later web).
+// A backend only presents the frame, delivers keys, keeps time and plays tones;
+// every decision about pixels, text, keys and music is made by the core.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int screenWidth = 640;
+inline constexpr int screenHeight = 480;
+
+// The 16-colour screen. `lit` is what the next present should show: every pixel
+// lit since the previous present keeps its colour there, so a shape drawn and
+// erased between two presents is still seen.
+struct Frame {
+    std::array<uint8_t, screenWidth * screenHeight> pixels{};
+    std::array<uint8_t, screenWidth * screenHeight> lit{};
+    uint64_t generation = 0;
+    // The blinking line-input cursor, drawn over the picture by the backend only.
+    bool inputCursorShown = false;
+    int inputCursorRow = 1;
+    int inputCursorColumn = 1;
+    uint8_t inputCursorColour = 15;
+};
+
+// One entry of the tone queue: a tone (hz > 0) or a silence (hz 0).
+struct ToneEntry {
+    int hz = 0;
+    double seconds = 0;
+    double startTime = 0;  // on the backend's clock
+};
+
+// What the program did, for the headless runner's event log.
+struct PlatformEvent {
+    enum class Kind { print, clear, music, key, fatal, end } kind;
+    int row = 0;
+    int column = 0;
+    int colour = 0;
+    std::string text;  // printed text, music text, key codes or fatal message
+    int status = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Seconds on a monotonic clock.
+    virtual double now() = 0;
+    // Seconds since local midnight, for reseeding the random source.
+    virtual double timeOfDay() = 0;
+    // Moves keys that have arrived into the key queue (pushKey). `looking` is true
+    // when the program is looking for a key and the queue is empty.
+    virtual void pumpInput(bool looking) = 0;
+    // Sleeps until `deadline`, delivering keys and presenting frames meanwhile;
+    // with wakeOnKey it returns as soon as a key arrives.
+    virtual void sleepUntil(double deadline, bool wakeOnKey) = 0;
+    // A poll found no key and nothing was drawn since the previous poll.
+    virtual void idle() = 0;
+    virtual void queueTone(const ToneEntry& tone) = 0;
+    virtual void stopSound() = 0;
+    virtual void record(const PlatformEvent&) {}
+};
+
+// Thrown to end the program; unwinds to the executable's main.
+struct ProgramEnd {
+    int status = 0;
+    bool fatal = false;
+};
+
+void installBackend(Backend& backend);
+const Frame& currentFrame();
+// Called by a backend right after it presented `lit`.
+void markPresented();
+// Adds a key to the queue; a key that finds the queue full is dropped (false).
+bool pushKey(const std::string& key);
+// Count of keys ever pushed, for waits that end when a key arrives.
+uint64_t keysArrived();

@@ -1,0 +1,2 @@
+// Placeholder for the headless runner.
+int main() { return 2; }
