@@ -67,6 +67,8 @@ struct ProgramEnd {
 };
 
 void installBackend(Backend& backend);
+// Puts the screen, keyboard, clock and music state back to how a new program starts.
+void resetPlatform();
 const Frame& currentFrame();
 // Called by a backend right after it presented `lit`.
 void markPresented();

@@ -10,6 +10,11 @@ Backend* installed = nullptr;
 
 void installBackend(Backend& chosen) { installed = &chosen; }
 
+void resetPlatform() {
+    resetScreenAndKeyboard();
+    resetClockAndSound();
+}
+
 Backend& backend() {
     if (!installed) {
         std::fputs("vextrel: no backend installed\n", stderr);

@@ -5,3 +5,7 @@
 Backend& backend();
 // Passes an event to the backend's log.
 void recordEvent(const PlatformEvent& event);
+
+// Each service's part of resetPlatform.
+void resetScreenAndKeyboard();
+void resetClockAndSound();
