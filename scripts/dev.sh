@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# One entry for a fresh Debian 12 machine: install what is missing, build, then
+# play the game on the bundled phrase library or run every test.
+#   scripts/dev.sh play   build and start the game in a window
+#   scripts/dev.sh test   build and run every test
+#   scripts/dev.sh build  only build
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev
+          console-setup-linux unifont)
+test_packages=(clang libclang-rt-14-dev xvfb xauth)
+
+install_missing() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+build_in() {
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+}
+
+case "${1:-}" in
+play)
+    install_missing "${packages[@]}"
+    build_in "$build"
+    cd "$root/data"
+    exec "$build/vextrel"
+    ;;
+build)
+    install_missing "${packages[@]}"
+    build_in "$build"
+    ;;
+test)
+    install_missing "${packages[@]}" "${test_packages[@]}"
+    build_in "$build"
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    if [ -x "$root/scripts/extra-tests.sh" ]; then
+        "$root/scripts/extra-tests.sh" "$root" "$jobs"
+    fi
+    ;;
+*)
+    echo "usage: scripts/dev.sh play|test|build" >&2
+    exit 2
+    ;;
+esac
