@@ -1,0 +1,91 @@
+// The title word drawn dot by dot from stroke tables, and its two exclamation marks.
+#include "title/lettering.h"
+
+#include <span>
+
+#include "platform/services.h"
+
+namespace {
+
+// A dotted stroke: dot k lies at (x0 + k * dx, y0 + k * dy), relative to the top
+// left corner of the letter's cell. Steps are (0, ±1), (±1, 0), (±1, ±1) or (±½, ±1).
+struct Stroke {
+    float x0;
+    float y0;
+    float dx;
+    float dy;
+    int dotCount;
+};
+
+// 31 x 50: upright sides that close in steeply to the point.
+constexpr Stroke glyphV[] = {
+    {0, 0, 0, 1, 20},
+    {0.5f, 20, 0.5f, 1, 30},
+    {30, 0, 0, 1, 20},
+    {29.5f, 20, -0.5f, 1, 30},
+};
+
+// 57 x 55.
+constexpr Stroke glyphE[] = {
+    {0, 0, 0, 1, 55},
+    {1, 0, 1, 0, 56},
+    {1, 27, 1, 0, 44},
+    {1, 54, 1, 0, 56},
+};
+
+// 60 x 62: the second arm starts two rows lower so that the glyph is taller than wide.
+constexpr Stroke glyphX[] = {
+    {0, 0, 1, 1, 60},
+    {59, 2, -1, 1, 60},
+};
+
+// 30 x 61.
+constexpr Stroke glyphT[] = {
+    {0, 0, 1, 0, 30},
+    {14, 1, 0, 1, 60},
+};
+
+// 61 x 61: stem, a bowl with cut corners, and the leg.
+constexpr Stroke glyphR[] = {
+    {0, 0, 0, 1, 61},    {1, 0, 1, 0, 36},    {37, 1, 1, 1, 10},  {46, 11, 0, 1, 10},
+    {45, 21, -1, 1, 10}, {35, 30, -1, 0, 35}, {31, 31, 1, 1, 30},
+};
+
+// 60 x 60.
+constexpr Stroke glyphL[] = {
+    {0, 0, 0, 1, 60},
+    {1, 59, 1, 0, 59},
+};
+
+struct LetterCell {
+    std::span<const Stroke> glyph;
+    float left;
+    float top;
+};
+
+constexpr LetterCell titleCells[7] = {
+    {glyphV, 30, 31},  {glyphE, 72, 30},   {glyphX, 145, 48},  {glyphT, 224, 83},
+    {glyphR, 274, 90}, {glyphE, 336, 161}, {glyphL, 412, 180},
+};
+
+}  // namespace
+
+void drawTitleWord(const std::array<float, 7>& colours, int dotPauseSteps) {
+    for (int cell = 0; cell < 7; ++cell) {
+        const LetterCell& letter = titleCells[cell];
+        for (const Stroke& stroke : letter.glyph) {
+            for (int k = 0; k < stroke.dotCount; ++k) {
+                plotPoint(letter.left + stroke.x0 + float(k) * stroke.dx,
+                          letter.top + stroke.y0 + float(k) * stroke.dy, colours[cell]);
+                if (dotPauseSteps != 0) pauseSteps(float(dotPauseSteps));
+            }
+        }
+    }
+}
+
+void drawExclamationMarks(float colour) {
+    fillBox(501, 140, 503, 260, colour);
+    fillBox(535, 140, 537, 260, colour);
+    drawCircle(502, 280, 10, colour);
+    drawCircle(536, 280, 10, colour);
+}
