@@ -45,10 +45,15 @@ constexpr Stroke glyphT[] = {
     {14, 1, 0, 1, 60},
 };
 
-// 61 x 61: stem, a bowl with cut corners, and the leg.
+// 61 x 61.
 constexpr Stroke glyphR[] = {
-    {0, 0, 0, 1, 61},    {1, 0, 1, 0, 36},    {37, 1, 1, 1, 10},  {46, 11, 0, 1, 10},
-    {45, 21, -1, 1, 10}, {35, 30, -1, 0, 35}, {31, 31, 1, 1, 30},
+    {0, 0, 0, 1, 61},     // stem
+    {1, 0, 1, 0, 36},     // bowl: top
+    {37, 1, 1, 1, 10},    // bowl: upper corner
+    {46, 11, 0, 1, 10},   // bowl: right side
+    {45, 21, -1, 1, 10},  // bowl: lower corner
+    {35, 30, -1, 0, 35},  // bowl: bottom, back to the stem
+    {31, 31, 1, 1, 30},   // leg
 };
 
 // 60 x 60.
