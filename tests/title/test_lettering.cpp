@@ -1,0 +1,166 @@
+// The title word's letter cells and dots, and the two exclamation marks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/services.h"
+#include "support/test_backend.h"
+#include "title/lettering.h"
+
+namespace {
+
+constexpr double pauseStepSeconds = 40e-6;
+
+struct Box {
+    int left, right, top, bottom;
+};
+
+// The letter cells of V, E, X, T, R, E, L in pixels.
+constexpr Box letterCells[7] = {
+    {30, 60, 31, 80},    {72, 128, 30, 84},    {145, 204, 48, 109},  {224, 253, 83, 143},
+    {274, 334, 90, 150}, {336, 392, 161, 215}, {412, 471, 180, 239},
+};
+
+// One colour per cell, none of them 0, so that each pixel tells its cell.
+constexpr std::array<float, 7> cellColours = {1, 2, 3, 4, 5, 6, 9};
+
+int cellOfColour(int colour) {
+    auto it = std::find(cellColours.begin(), cellColours.end(), float(colour));
+    return it == cellColours.end() ? -1 : int(it - cellColours.begin());
+}
+
+std::set<int> litColumnsInRow(int y, int fromX, int toX) {
+    std::set<int> columns;
+    for (int x = fromX; x <= toX; ++x) {
+        if (pixelAt(x, y) != 0) columns.insert(x);
+    }
+    return columns;
+}
+
+int litPixelCount() {
+    const auto& pixels = currentFrame().pixels;
+    return int(std::count_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; }));
+}
+
+}  // namespace
+
+TEST(TitleWord, EveryDotLiesInItsCellAndEveryCellIsSpanned) {
+    freshTestBackend();
+    drawTitleWord(cellColours, 0);
+
+    Box seen[7];
+    std::fill(std::begin(seen), std::end(seen), Box{screenWidth, -1, screenHeight, -1});
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            int colour = pixelAt(x, y);
+            if (colour == 0) continue;
+            int cell = cellOfColour(colour);
+            ASSERT_GE(cell, 0) << "x=" << x << " y=" << y << " colour=" << colour;
+            Box& box = seen[cell];
+            box = {std::min(box.left, x), std::max(box.right, x), std::min(box.top, y),
+                   std::max(box.bottom, y)};
+        }
+    }
+    for (int cell = 0; cell < 7; ++cell) {
+        const Box& want = letterCells[cell];
+        const Box& got = seen[cell];
+        EXPECT_EQ(got.left, want.left) << "case=cell " << cell + 1;
+        EXPECT_EQ(got.right, want.right) << "case=cell " << cell + 1;
+        EXPECT_EQ(got.top, want.top) << "case=cell " << cell + 1;
+        EXPECT_EQ(got.bottom, want.bottom) << "case=cell " << cell + 1;
+    }
+}
+
+TEST(TitleWord, BothEsAreTheSameGlyph) {
+    freshTestBackend();
+    drawTitleWord(cellColours, 0);
+    const Box& first = letterCells[1];
+    const Box& second = letterCells[5];
+    for (int dy = 0; dy <= first.bottom - first.top; ++dy) {
+        for (int dx = 0; dx <= first.right - first.left; ++dx) {
+            ASSERT_EQ(pixelAt(first.left + dx, first.top + dy) != 0,
+                      pixelAt(second.left + dx, second.top + dy) != 0)
+                << "dx=" << dx << " dy=" << dy;
+        }
+    }
+}
+
+// The V's lower arms step half a pixel across per row: from x 30.5 and 59.5 at
+// row 51 inwards, every half value going to the even column.
+TEST(TitleWord, SteepStrokeDotsRoundToEvenColumns) {
+    struct Case {
+        int y;
+        std::set<int> columns;
+    };
+    const Case cases[] = {
+        {51, {30, 60}},                  // 30.5 -> 30, 59.5 -> 60
+        {52, {31, 59}}, {53, {32, 58}},  // 31.5 -> 32, 58.5 -> 58
+        {54, {32, 58}}, {55, {32, 58}},  // 32.5 -> 32, 57.5 -> 58
+        {57, {34, 56}},                  // 33.5 -> 34, 56.5 -> 56
+        {79, {44, 46}},                  // 44.5 -> 44, 45.5 -> 46
+        {80, {45}},
+    };
+    freshTestBackend();
+    drawTitleWord(cellColours, 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(litColumnsInRow(c.y, 30, 60), c.columns) << "case=row " << c.y;
+    }
+}
+
+TEST(TitleWord, DotPauseFollowsEveryDotAndZeroMeansNone) {
+    TestBackend& b = freshTestBackend();
+    drawTitleWord(cellColours, 0);
+    EXPECT_EQ(b.clock, 0.0);
+    int litPixels = litPixelCount();
+
+    TestBackend& paused = freshTestBackend();
+    drawTitleWord(cellColours, 50);
+    double dots = paused.clock / (50 * pauseStepSeconds);
+    EXPECT_NEAR(dots, std::round(dots), 1e-6);
+    // Each dot lights its own pixel, but for the tip shared by the V's two arms.
+    EXPECT_EQ(std::lround(dots), litPixels + 1);
+}
+
+TEST(TitleWord, LeavesTextCursorAndColourAlone) {
+    TestBackend& b = freshTestBackend();
+    setColor(12);
+    locate(5, 7);
+    drawTitleWord(cellColours, 0);
+    drawExclamationMarks(14);
+    printText("A");
+    auto prints = b.eventsOf(PlatformEvent::Kind::print);
+    ASSERT_EQ(prints.size(), 1u);
+    EXPECT_EQ(prints[0].row, 5);
+    EXPECT_EQ(prints[0].column, 7);
+    EXPECT_EQ(prints[0].colour, 12);
+}
+
+TEST(ExclamationMarks, BarsAndRingsAtTheirPixels) {
+    struct Case {
+        int x, y, colour;
+        const char* what;
+    };
+    const Case cases[] = {
+        {501, 140, 14, "bar top left"},       {503, 140, 14, "bar top right"},
+        {502, 200, 14, "bar middle"},         {501, 260, 14, "bar bottom left"},
+        {503, 260, 14, "bar bottom right"},   {500, 200, 0, "left of bar"},
+        {504, 200, 0, "right of bar"},        {502, 139, 0, "above bar"},
+        {502, 261, 0, "first row below bar"}, {502, 269, 0, "last row above ring"},
+        {502, 270, 14, "ring top"},           {502, 290, 14, "ring bottom"},
+        {492, 280, 14, "ring left"},          {512, 280, 14, "ring right"},
+        {502, 280, 0, "ring centre"},         {502, 291, 0, "below ring"},
+    };
+    freshTestBackend();
+    drawExclamationMarks(14);
+    for (int markDx : {0, 34}) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(pixelAt(c.x + markDx, c.y), c.colour)
+                << "case=" << c.what << " of mark at dx " << markDx;
+        }
+    }
+    int barPixels = 0;
+    for (int y = 140; y <= 260; ++y) barPixels += int(litColumnsInRow(y, 490, 550).size());
+    EXPECT_EQ(barPixels, 2 * 3 * 121);
+}
