@@ -1,0 +1,81 @@
+// Finding and reading the index and phrase files; nothing here ever writes.
+#include "library/library_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "platform/services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+bool isFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool isFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// `folder / part` as spelled, else the first entry (in name order) that differs
+// from it only in case and is of the kind asked for.
+std::optional<fs::path> findEntry(const fs::path& folder, const fs::path& part,
+                                  bool (*isKind)(const fs::path&)) {
+    const fs::path exact = folder / part;
+    if (isKind(exact)) return exact;
+    std::optional<fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const fs::path candidate = folder / entry->path().filename();
+        if (sameIgnoringCase(entry->path().filename().string(), part.string()) &&
+            isKind(candidate) && (!found || candidate < *found)) {
+            found = candidate;
+        }
+    }
+    return found;
+}
+
+fs::path resolve(const std::string& name) {
+    std::string spelled = name;
+    std::replace(spelled.begin(), spelled.end(), '\\', '/');
+    const fs::path written(spelled);
+    fs::path folder = written.root_path();
+    const fs::path relative = written.relative_path();
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (std::next(part) == relative.end()) break;
+        if (*part == "." || *part == "..") {
+            folder /= *part;
+            continue;
+        }
+        const std::optional<fs::path> found = findEntry(folder, *part, isFolder);
+        if (!found) fatalError("Path not found");
+        folder = *found;
+    }
+    const std::optional<fs::path> file = findEntry(folder, written.filename(), isFile);
+    if (!file) fatalError("File not found");
+    return *file;
+}
+
+}  // namespace
+
+ItemFile openItemFile(const std::string& name) {
+    std::ifstream stream(resolve(name), std::ios::binary);
+    if (!stream) fatalError("Permission denied");
+    ItemFile file;
+    file.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return file;
+}
