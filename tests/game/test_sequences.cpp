@@ -22,7 +22,7 @@ constexpr const char* lostTune = "o1mbl26CDEFGO2CDEFAo3cdefgao4l25efgo5cd";
 
 // A test backend that lets a given number of polls find no key before each key is
 // typed, notes the time of every event, and reads the figure's body colour at
-// every poll.
+// every poll. Its clock moves by pauses only, so that timings count pause steps.
 struct SequenceBackend : TestBackend {
     std::deque<int> emptyPollsBeforeKey;
     std::vector<double> eventTimes;
@@ -38,6 +38,7 @@ struct SequenceBackend : TestBackend {
         if (!emptyPollsBeforeKey.empty()) emptyPollsBeforeKey.pop_front();
         TestBackend::pumpInput(looking);
     }
+    void idle() override {}
     void record(const PlatformEvent& event) override {
         TestBackend::record(event);
         eventTimes.push_back(clock);
