@@ -1,0 +1,169 @@
+// Parses the headless runner's key script.
+#include "platform/headless/key_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "platform/font.h"
+
+namespace {
+
+std::string scanKey(int scanCode) { return std::string(1, '\0') + char(scanCode); }
+
+const std::map<std::string, std::string>& namedKeys() {
+    static const std::map<std::string, std::string> keys = [] {
+        std::map<std::string, std::string> k = {
+            {"esc", "\x1b"},       {"enter", "\r"},       {"bksp", "\b"},
+            {"tab", "\t"},         {"lb", "{"},           {"f11", scanKey(133)},
+            {"f12", scanKey(134)}, {"home", scanKey(71)}, {"up", scanKey(72)},
+            {"pgup", scanKey(73)}, {"left", scanKey(75)}, {"right", scanKey(77)},
+            {"end", scanKey(79)},  {"down", scanKey(80)}, {"pgdn", scanKey(81)},
+            {"ins", scanKey(82)},  {"del", scanKey(83)},
+        };
+        for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = scanKey(58 + f);
+        return k;
+    }();
+    return keys;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::string& text) : text_(text) {}
+
+    KeyScript parse() {
+        while (at_ < text_.size()) {
+            size_t start = at_;
+            char c = text_[at_];
+            if (c == '\n' || c == '\r') {
+                ++at_;
+            } else if (c == '{') {
+                directive(start);
+            } else if (uint8_t(c) < 0x80) {
+                ++at_;
+                addKey(std::string(1, c));
+            } else {
+                uint32_t codePoint = decodeUtf8(start);
+                auto code = std::find(fontUnicode.begin(), fontUnicode.end(), codePoint);
+                if (code != fontUnicode.end())
+                    addKey(std::string(1, char(code - fontUnicode.begin())));
+            }
+        }
+        if (pending_.waitSeconds) fail(waitAt_, "{wait} has no key after it");
+        if (pending_.withPrevious) fail(plusAt_, "{+} has no key after it");
+        script_.shotsAtEnd = std::move(pending_.shotsBefore);
+        return std::move(script_);
+    }
+
+private:
+    [[noreturn]] void fail(size_t offset, const std::string& what) const {
+        size_t line = 1 + size_t(std::count(text_.begin(), text_.begin() + long(offset), '\n'));
+        size_t lineStart = text_.rfind('\n', offset == 0 ? std::string::npos : offset - 1);
+        size_t column = offset - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+        throw KeyScriptError("key script line " + std::to_string(line) + " column " +
+                             std::to_string(column) + ": " + what);
+    }
+
+    void addKey(std::string key) {
+        pending_.key = std::move(key);
+        script_.keys.push_back(std::move(pending_));
+        pending_ = ScriptKey{};
+    }
+
+    void directive(size_t start) {
+        size_t close = text_.find('}', start);
+        if (close == std::string::npos)
+            fail(start, "\"{\" is never closed (type {lb} for the key)");
+        at_ = close + 1;
+        std::string body = text_.substr(start + 1, close - start - 1);
+        size_t blank = body.find(' ');
+        std::string name = body.substr(0, blank);
+        std::string argument;
+        if (blank != std::string::npos) {
+            size_t from = body.find_first_not_of(' ', blank);
+            argument = from == std::string::npos ? "" : body.substr(from);
+        }
+        bool takesArgument = name == "wait" || name == "chr" || name == "shot";
+        if (takesArgument && argument.empty()) fail(start, "{" + name + "} needs a value");
+        if (!takesArgument && blank != std::string::npos) {
+            fail(start, "{" + name + "} takes no value");
+        }
+
+        if (name == "wait") {
+            if (pending_.waitSeconds || pending_.withPrevious) fail(start, "a key has two timings");
+            pending_.waitSeconds = seconds(start, argument);
+            waitAt_ = start;
+        } else if (name == "+") {
+            if (pending_.waitSeconds || pending_.withPrevious) fail(start, "a key has two timings");
+            if (script_.keys.empty()) fail(start, "{+} has no key before it");
+            pending_.withPrevious = true;
+            plusAt_ = start;
+        } else if (name == "shot") {
+            if (!isFileName(argument)) fail(start, "bad shot name \"" + argument + "\"");
+            pending_.shotsBefore.push_back(argument);
+        } else if (name == "chr") {
+            addKey(std::string(1, char(byteValue(start, argument))));
+        } else if (auto named = namedKeys().find(name); named != namedKeys().end()) {
+            addKey(named->second);
+        } else {
+            fail(start, "unknown key {" + body + "}");
+        }
+    }
+
+    double seconds(size_t start, const std::string& value) const {
+        bool plain = std::all_of(value.begin(), value.end(),
+                                 [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+        double parsed = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+        if (!plain || error != std::errc{} || end != value.data() + value.size()) {
+            fail(start, "bad number of seconds \"" + value + "\"");
+        }
+        return parsed;
+    }
+
+    int byteValue(size_t start, const std::string& value) const {
+        int parsed = -1;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+        if (error != std::errc{} || end != value.data() + value.size() || parsed < 0 ||
+            parsed > 255) {
+            fail(start, "{chr} needs a character code from 0 to 255, not \"" + value + "\"");
+        }
+        return parsed;
+    }
+
+    // Letters, digits, "_", "-" and "." (not first), so a shot stays inside its folder.
+    static bool isFileName(const std::string& name) {
+        if (name.empty() || name.front() == '.') return false;
+        return std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_' || c == '-' || c == '.';
+        });
+    }
+
+    uint32_t decodeUtf8(size_t start) {
+        uint8_t lead = uint8_t(text_[at_]);
+        int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+        if (extra < 0 || lead >= 0xF5) fail(start, "not UTF-8");
+        uint32_t codePoint = lead & (0x3F >> extra);
+        for (int i = 1; i <= extra; ++i) {
+            if (at_ + size_t(i) >= text_.size() ||
+                (uint8_t(text_[at_ + size_t(i)]) & 0xC0) != 0x80) {
+                fail(start, "not UTF-8");
+            }
+            codePoint = (codePoint << 6) | (uint8_t(text_[at_ + size_t(i)]) & 0x3F);
+        }
+        at_ += size_t(extra) + 1;
+        return codePoint;
+    }
+
+    const std::string& text_;
+    size_t at_ = 0;
+    KeyScript script_;
+    ScriptKey pending_;
+    size_t waitAt_ = 0;
+    size_t plusAt_ = 0;
+};
+
+}  // namespace
+
+KeyScript parseKeyScript(const std::string& text) { return Parser(text).parse(); }

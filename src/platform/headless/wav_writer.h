@@ -1,0 +1,35 @@
+// A WAV file (16-bit mono, 44,100 Hz) of the tone queue in virtual time, written
+// as the run goes so that long runs need no memory for it.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/backend.h"
+
+struct SquareSynth;
+
+class WavWriter {
+public:
+    // Throws std::runtime_error when the file cannot be written.
+    explicit WavWriter(const std::filesystem::path& path);
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    // A queue entry at its start time; entries come in time order.
+    void startTone(const ToneEntry& tone);
+    // Silences whatever sounds from `time` on.
+    void cutAt(double time);
+    // Ends the file `seconds` after the start of the run.
+    void finish(double seconds);
+
+private:
+    void renderUntil(double time);
+
+    std::filesystem::path path_;
+    std::ofstream file_;
+    std::unique_ptr<SquareSynth> synth_;
+    uint64_t samplesWritten_ = 0;
+};

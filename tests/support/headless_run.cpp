@@ -1,0 +1,300 @@
+// Runs vextrel-headless as a child process and reads back its log and shots.
+#include "support/headless_run.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void appendUtf8(std::string& out, uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | (codePoint >> 6));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | (codePoint >> 12));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | (codePoint >> 18));
+        out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// Reads one flat JSON object: string, number and number-list values.
+class FlatJson {
+public:
+    explicit FlatJson(const std::string& line) : s_(line) {}
+
+    LogEvent parse() {
+        LogEvent event;
+        expect('{');
+        if (peek() == '}') return ++at_, event;
+        for (;;) {
+            std::string key = string();
+            expect(':');
+            char c = peek();
+            if (c == '"') {
+                std::string value = string();
+                if (key == "ev") {
+                    event.ev = value;
+                } else {
+                    event.strings[key] = value;
+                }
+            } else if (c == '[') {
+                ++at_;
+                while (peek() != ']') {
+                    event.codes.push_back(int(number()));
+                    if (peek() == ',') ++at_;
+                }
+                ++at_;
+            } else {
+                double value = number();
+                if (key == "t") {
+                    event.t = value;
+                } else {
+                    event.numbers[key] = value;
+                }
+            }
+            if (peek() == ',') {
+                ++at_;
+                continue;
+            }
+            expect('}');
+            return event;
+        }
+    }
+
+private:
+    [[noreturn]] void fail() const { throw std::runtime_error("bad log line: " + s_); }
+
+    char peek() {
+        while (at_ < s_.size() && s_[at_] == ' ') ++at_;
+        if (at_ == s_.size()) fail();
+        return s_[at_];
+    }
+
+    void expect(char c) {
+        if (peek() != c) fail();
+        ++at_;
+    }
+
+    double number() {
+        peek();
+        size_t used = 0;
+        double value = std::stod(s_.substr(at_), &used);
+        at_ += used;
+        return value;
+    }
+
+    uint32_t hex4() {
+        if (at_ + 4 > s_.size()) fail();
+        uint32_t value = uint32_t(std::stoul(s_.substr(at_, 4), nullptr, 16));
+        at_ += 4;
+        return value;
+    }
+
+    std::string string() {
+        expect('"');
+        std::string out;
+        for (;;) {
+            if (at_ == s_.size()) fail();
+            char c = s_[at_++];
+            if (c == '"') return out;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at_ == s_.size()) fail();
+            char e = s_[at_++];
+            switch (e) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'u': {
+                    uint32_t code = hex4();
+                    if (code >= 0xD800 && code < 0xDC00 && s_.compare(at_, 2, "\\u") == 0) {
+                        at_ += 2;
+                        code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
+                    }
+                    appendUtf8(out, code);
+                    break;
+                }
+                default:
+                    out += e;
+            }
+        }
+    }
+
+    const std::string& s_;
+    size_t at_ = 0;
+};
+
+struct PngReadDeleter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReadDeleter() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    for (;;) {
+        path = std::filesystem::temp_directory_path() /
+               ("vextrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+                std::to_string(entropy()));
+        if (std::filesystem::create_directory(path)) return;
+    }
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::path file = path / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::vector<LogEvent> HeadlessRun::eventsOf(const std::string& ev) const {
+    std::vector<LogEvent> found;
+    for (const LogEvent& event : events) {
+        if (event.ev == ev) found.push_back(event);
+    }
+    return found;
+}
+
+std::vector<std::string> HeadlessRun::text(const std::string& shot) const {
+    std::istringstream in(readWhole(outDir / (shot + ".txt")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Picture HeadlessRun::picture(const std::string& shot) const {
+    std::filesystem::path file = outDir / (shot + ".png");
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    PngReadDeleter png;
+    png.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png.png) png.info = png_create_info_struct(png.png);
+    if (!png.info) throw std::runtime_error("cannot read " + file.string());
+    Picture picture;
+    picture.pixels.resize(640 * 480);
+    if (setjmp(png_jmpbuf(png.png))) throw std::runtime_error("cannot read " + file.string());
+    png_init_io(png.png, in.get());
+    png_read_info(png.png, png.info);
+    if (png_get_image_width(png.png, png.info) != 640 ||
+        png_get_image_height(png.png, png.info) != 480 ||
+        png_get_color_type(png.png, png.info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_bit_depth(png.png, png.info) != 8) {
+        throw std::runtime_error(file.string() + " is not a 640 x 480 8-bit palette picture");
+    }
+    for (int y = 0; y < 480; ++y) png_read_row(png.png, picture.pixels.data() + y * 640, nullptr);
+    png_read_end(png.png, nullptr);
+    return picture;
+}
+
+HeadlessRun runHeadless(const ScratchDir& dir, const std::string& keys,
+                        const std::vector<std::string>& extraArgs) {
+    HeadlessRun run;
+    run.outDir = dir.path / "out";
+    const std::filesystem::path keysFile = dir.path / "keys.txt";
+    const std::filesystem::path logFile = dir.path / "log.jsonl";
+    const std::filesystem::path errorsFile = dir.path / "stderr.txt";
+    dir.write("keys.txt", keys);
+
+    std::vector<std::string> args = {VEXTREL_HEADLESS,    "--keys", keysFile.string(), "--out",
+                                     run.outDir.string(), "--log",  logFile.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + VEXTREL_HEADLESS);
+    int waitStatus = 0;
+    while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    run.errors = readWhole(errorsFile);
+
+    std::ifstream log(logFile, std::ios::binary);
+    for (std::string line; std::getline(log, line);) {
+        if (!line.empty()) run.events.push_back(FlatJson(line).parse());
+    }
+    return run;
+}
+
+std::string textAt(const std::vector<std::string>& lines, int row, int column, int length) {
+    if (row < 1 || size_t(row) > lines.size()) return "";
+    const std::string& line = lines[size_t(row - 1)];
+    std::string out;
+    int character = 0;
+    for (size_t i = 0; i < line.size(); ++character) {
+        size_t width = 1;
+        auto lead = uint8_t(line[i]);
+        if (lead >= 0xF0) {
+            width = 4;
+        } else if (lead >= 0xE0) {
+            width = 3;
+        } else if (lead >= 0xC0) {
+            width = 2;
+        }
+        if (character >= column - 1 && character < column - 1 + length) {
+            out += line.substr(i, width);
+        }
+        i += width;
+    }
+    return out;
+}
