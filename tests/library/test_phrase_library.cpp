@@ -1,0 +1,348 @@
+// Loading the phrase library from files in a scratch folder, its errors, and the
+// draw of a puzzle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "library/phrase_library.h"
+#include "platform/backend.h"
+#include "support/headless_run.h"
+#include "support/test_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Works in a fresh scratch folder holding `files`, on a fresh test backend.
+struct InScratchFolder {
+    explicit InScratchFolder(const Files& files) : backend(freshTestBackend()) {
+        for (const auto& [name, bytes] : files) dir.write(name, bytes);
+        fs::current_path(dir.path);
+    }
+    ~InScratchFolder() { fs::current_path(saved); }
+    // Every file under the folder with its bytes.
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[entry.path().lexically_relative(dir.path).string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return found;
+    }
+    fs::path saved = fs::current_path();
+    ScratchDir dir;
+    TestBackend& backend;
+};
+
+// A phrase file: a title line, then `count` pairs "<prefix>k,<prefix>k category".
+std::string pairFile(int count, const std::string& prefix = "P") {
+    std::string bytes = "Title line\r\n";
+    for (int k = 1; k <= count; ++k) {
+        bytes += prefix + std::to_string(k) + "," + prefix + std::to_string(k) + " category\r\n";
+    }
+    return bytes;
+}
+
+struct ErrorCase {
+    const char* name;
+    Files files;
+    const char* message;
+};
+
+TEST(PhraseLibraryLoad, FileErrorsStopTheProgramWithTheirMessage) {
+    const std::string good = pairFile(2);
+    const std::vector<ErrorCase> cases = {
+        {"no index", {}, "File not found"},
+        {"index names a missing file", {{"vextrel.ini", "a.txt\r\n"}}, "File not found"},
+        {"index names a folder",
+         {{"vextrel.ini", "sub\r\n"}, {"sub/a.txt", good}},
+         "File not found"},
+        {"later name missing",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", good}},
+         "File not found"},
+        {"missing folder, backslash", {{"vextrel.ini", "nowhere\\a.txt\r\n"}}, "Path not found"},
+        {"missing folder, slash", {{"vextrel.ini", "nowhere/a.txt\r\n"}}, "Path not found"},
+        {"file used as a folder",
+         {{"vextrel.ini", "a.txt\\b.txt\r\n"}, {"a.txt", good}},
+         "Path not found"},
+        {"empty name between names",
+         {{"vextrel.ini", "a.txt\r\n\r\na.txt\r\n"}, {"a.txt", good}},
+         "Bad file name or number"},
+        {"empty line after the last name",
+         {{"vextrel.ini", "a.txt\r\n\r\n"}, {"a.txt", good}},
+         "Bad file name or number"},
+        {"empty index", {{"vextrel.ini", ""}}, "Input past end of file"},
+        {"index of blanks", {{"vextrel.ini", "   "}}, "Input past end of file"},
+        {"empty phrase file", {{"vextrel.ini", "a.txt"}, {"a.txt", ""}}, "Input past end of file"},
+        {"no pair after the first item",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\n"}},
+         "Input past end of file"},
+        {"phrase without category",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\nSUN\r\n"}},
+         "Input past end of file"},
+        {"second line end after the last pair",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n\r\n"}},
+         "Input past end of file"},
+        {"blanks after the last line end",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n  "}},
+         "Input past end of file"},
+    };
+    for (const ErrorCase& c : cases) {
+        InScratchFolder folder(c.files);
+        const auto before = folder.contents();
+        folder.backend.keys = {"x"};
+        PhraseLibrary library;
+        EXPECT_THROW(loadPhraseLibrary(library), ProgramEnd) << "case=" << c.name;
+        const auto fatal = folder.backend.eventsOf(PlatformEvent::Kind::fatal);
+        ASSERT_EQ(fatal.size(), 1u) << "case=" << c.name;
+        EXPECT_EQ(fatal[0].text, c.message) << "case=" << c.name;
+        EXPECT_TRUE(folder.backend.keys.empty()) << "case=" << c.name;
+        EXPECT_EQ(folder.contents(), before) << "case=" << c.name;
+    }
+}
+
+struct LoadCase {
+    const char* name;
+    Files files;
+    std::vector<std::string> phrases;
+    std::vector<std::string> categories;
+};
+
+TEST(PhraseLibraryLoad, FillsTheListsFromEveryNamedFile) {
+    const std::vector<LoadCase> cases = {
+        {"pairs on lines, comma at a line end",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Weather words\r\nSUN,WEATHER\r\nrain,\r\n"}},
+         {"SUN", "rain"},
+         {"WEATHER", ""}},
+        {"line structure carries no meaning",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", "T\r\na,b,c\r\nd\r\n"}},
+         {"a", "c"},
+         {"b", "d"}},
+        {"quoted items keep commas and blanks",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", "T\r\n\"HELLO, WORLD\",GREETINGS\r\nX,\"  \"\r\n"}},
+         {"HELLO, WORLD", "X"},
+         {"GREETINGS", "  "}},
+        {"a file named twice is read twice",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\na.txt\r\n"},
+          {"a.txt", "T\r\nSUN,W\r\n"},
+          {"b.txt", "T\r\nMOON,N\r\n"}},
+         {"SUN", "MOON", "SUN"},
+         {"W", "N", "W"}},
+        {"Ctrl-Z after the last line end",
+         {{"vextrel.ini", "a.txt\r\n\x1a"}, {"a.txt", "T\r\nSUN,W\r\n\x1a"}},
+         {"SUN"},
+         {"W"}},
+        {"no line end after the last item",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", "T\r\nSUN,W"}},
+         {"SUN"},
+         {"W"}},
+        {"blanks around a name",
+         {{"vextrel.ini", "  a.txt  \r\n"}, {"a.txt", "T,SUN,W"}},
+         {"SUN"},
+         {"W"}},
+        {"names differing in case",
+         {{"VEXTREL.INI", "ANIMALS.TXT\r\n"}, {"animals.txt", "T,CAT,PET"}},
+         {"CAT"},
+         {"PET"}},
+        {"exact name wins over a case match",
+         {{"vextrel.ini", "A.TXT"}, {"a.txt", "T,LOWER,L"}, {"A.TXT", "T,UPPER,U"}},
+         {"UPPER"},
+         {"U"}},
+        {"backslash separates folders",
+         {{"vextrel.ini", "lists\\a.txt\r\n"}, {"lists/a.txt", "T,SUN,W"}},
+         {"SUN"},
+         {"W"}},
+        {"folder and file names differing in case",
+         {{"vextrel.ini", "LISTS\\DEEP\\A.TXT"}, {"lists/Deep/a.txt", "T,SUN,W"}},
+         {"SUN"},
+         {"W"}},
+    };
+    for (const LoadCase& c : cases) {
+        InScratchFolder folder(c.files);
+        PhraseLibrary library;
+        // A second load starts afresh rather than adding to the first.
+        for (int load = 1; load <= 2; ++load) {
+            loadPhraseLibrary(library);
+            EXPECT_EQ(library.phraseList, c.phrases) << "case=" << c.name << " load=" << load;
+            EXPECT_EQ(library.categoryList, c.categories) << "case=" << c.name << " load=" << load;
+            EXPECT_EQ(library.phraseCount, float(c.phrases.size())) << "case=" << c.name;
+        }
+        EXPECT_TRUE(folder.backend.eventsOf(PlatformEvent::Kind::fatal).empty())
+            << "case=" << c.name;
+    }
+}
+
+TEST(PhraseLibraryLoad, StopsReadingOnceTheListsAreFull) {
+    const std::vector<LoadCase> cases = {
+        {"one large file", {{"vextrel.ini", "big.txt"}, {"big.txt", pairFile(2100)}}},
+        // The load ends at the 2000th pair, before the missing file is looked for.
+        {"full at the end of a file",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\nmissing.txt\r\n"},
+          {"a.txt", pairFile(1500)},
+          {"b.txt", pairFile(500, "Q")}}},
+    };
+    for (const LoadCase& c : cases) {
+        InScratchFolder folder(c.files);
+        PhraseLibrary library;
+        loadPhraseLibrary(library);
+        EXPECT_EQ(library.phraseCount, 2000.0f) << "case=" << c.name;
+        ASSERT_EQ(library.phraseList.size(), 2000u) << "case=" << c.name;
+        ASSERT_EQ(library.categoryList.size(), 2000u) << "case=" << c.name;
+        EXPECT_EQ(library.phraseList[1999] + " category", library.categoryList[1999])
+            << "case=" << c.name;
+        EXPECT_TRUE(folder.backend.eventsOf(PlatformEvent::Kind::fatal).empty())
+            << "case=" << c.name;
+    }
+}
+
+TEST(PhraseLibraryLoad, WarnsWhenExactlyTwentyPairsFollowAFile) {
+    const std::vector<std::pair<std::vector<int>, int>> cases = {
+        {{20}, 1},        {{19}, 0},     {{21}, 0},       {{10, 10}, 1},
+        {{10, 10, 3}, 1}, {{15, 10}, 0}, {{1, 19, 1}, 1},
+    };
+    for (const auto& [pairsPerFile, warnings] : cases) {
+        Files files = {{"vextrel.ini", ""}};
+        std::string described;
+        int total = 0;
+        for (size_t i = 0; i < pairsPerFile.size(); ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            files[0].second += name + "\r\n";
+            files.emplace_back(name, pairFile(pairsPerFile[i]));
+            total += pairsPerFile[i];
+            described += std::to_string(pairsPerFile[i]) + " ";
+        }
+        files[0].second.resize(files[0].second.size() - 2);
+        InScratchFolder folder(files);
+        PhraseLibrary library;
+        loadPhraseLibrary(library);
+        EXPECT_EQ(library.phraseCount, float(total)) << "case=" << described;
+        const auto prints = folder.backend.eventsOf(PlatformEvent::Kind::print);
+        ASSERT_EQ(prints.size(), size_t(warnings)) << "case=" << described;
+        EXPECT_EQ(folder.backend.eventsOf(PlatformEvent::Kind::clear).size(), size_t(warnings))
+            << "case=" << described;
+        for (const PlatformEvent& print : prints) {
+            EXPECT_EQ(print.text, "Too many files in 'vextrel.ini'") << "case=" << described;
+            EXPECT_EQ(print.row, 1) << "case=" << described;
+            EXPECT_EQ(print.column, 1) << "case=" << described;
+        }
+    }
+}
+
+PhraseLibrary libraryOf(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    PhraseLibrary library;
+    for (const auto& [phrase, category] : pairs) {
+        library.phraseList.push_back(phrase);
+        library.categoryList.push_back(category);
+    }
+    library.phraseCount = float(pairs.size());
+    return library;
+}
+
+TEST(PickPuzzle, UpperCasesThePhraseAndNamesAMissingCategory) {
+    struct Case {
+        std::string phrase, category, wantPhrase, wantCategory;
+    };
+    const std::vector<Case> cases = {
+        {"rain", "", "RAIN", "Not given"},
+        {"Slow and steady, wins!", "Proverb", "SLOW AND STEADY, WINS!", "Proverb"},
+        {"caf\xe9 \x82t\xe9 az", "x", "CAF\xe9 \x82T\xe9 AZ", "x"},
+        {"SUN", "  ", "SUN", "  "},
+        {"", "", "", "Not given"},
+    };
+    for (const Case& c : cases) {
+        freshTestBackend();
+        GameState state;
+        pickPuzzle(libraryOf({{c.phrase, c.category}}), state);
+        EXPECT_EQ(state.phrase, c.wantPhrase) << "case=" << c.phrase;
+        EXPECT_EQ(state.category, c.wantCategory) << "case=" << c.phrase;
+        EXPECT_EQ(state.phraseLength, float(c.wantPhrase.size())) << "case=" << c.phrase;
+    }
+}
+
+TEST(PickPuzzle, DrawsEveryEntryWithItsOwnCategory) {
+    freshTestBackend();
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int k = 1; k <= 7; ++k)
+        pairs.emplace_back("P" + std::to_string(k), "C" + std::to_string(k));
+    const PhraseLibrary library = libraryOf(pairs);
+    std::map<std::string, int> drawn;
+    GameState state;
+    for (int draw = 0; draw < 700; ++draw) {
+        pickPuzzle(library, state);
+        EXPECT_EQ("C" + state.phrase.substr(1), state.category) << "phrase=" << state.phrase;
+        ++drawn[state.phrase];
+    }
+    ASSERT_EQ(drawn.size(), pairs.size());
+    // Each entry is equally likely: 100 expected, far outside chance below 50.
+    for (const auto& [phrase, count] : drawn) EXPECT_GT(count, 50) << "phrase=" << phrase;
+}
+
+TEST(PickPuzzle, OnePairIsAlwaysDrawn) {
+    InScratchFolder folder({{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Only\r\nthe one,LONE\r\n"}});
+    PhraseLibrary library;
+    loadPhraseLibrary(library);
+    for (int draw = 0; draw < 50; ++draw) {
+        GameState state;
+        pickPuzzle(library, state);
+        EXPECT_EQ(state.phrase, "THE ONE") << "draw=" << draw;
+        EXPECT_EQ(state.category, "LONE") << "draw=" << draw;
+    }
+}
+
+TEST(BundledLibrary, LoadsWithEnoughShortPlainPhrases) {
+    const fs::path data = fs::path(VEXTREL_SOURCE_DIR) / "data";
+    InScratchFolder folder({});
+    fs::current_path(data);
+    PhraseLibrary library;
+    loadPhraseLibrary(library);
+    EXPECT_GE(library.phraseCount, 500.0f);
+    EXPECT_GE(
+        std::set<std::string>(library.categoryList.begin(), library.categoryList.end()).size(),
+        10u);
+    std::set<std::pair<std::string, std::string>> distinct;
+    for (size_t k = 0; k < library.phraseList.size(); ++k) {
+        distinct.emplace(library.phraseList[k], library.categoryList[k]);
+    }
+    EXPECT_EQ(float(distinct.size()), library.phraseCount) << "a pair is listed twice";
+    EXPECT_TRUE(folder.backend.eventsOf(PlatformEvent::Kind::print).empty());
+    for (size_t k = 0; k < library.phraseList.size(); ++k) {
+        const std::string& phrase = library.phraseList[k];
+        EXPECT_GE(phrase.size(), 1u) << "entry=" << k + 1;
+        EXPECT_LE(phrase.size(), 79u) << "phrase=" << phrase;
+        EXPECT_FALSE(library.categoryList[k].empty()) << "phrase=" << phrase;
+        for (char c : phrase + library.categoryList[k]) {
+            EXPECT_TRUE(c >= 32 && c < 127) << "phrase=" << phrase;
+        }
+    }
+}
+
+// Every line of the bundled files ends in CR LF, and one line end closes each file.
+TEST(BundledLibrary, FilesUseCrLfLineEnds) {
+    for (const auto& entry : fs::directory_iterator(fs::path(VEXTREL_SOURCE_DIR) / "data")) {
+        if (entry.path().filename().string().front() == '.') continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        const std::string name = entry.path().filename().string();
+        ASSERT_GE(bytes.size(), 2u) << "file=" << name;
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "file=" << name;
+        EXPECT_EQ(bytes.find("\r\n\r\n"), std::string::npos) << "file=" << name;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "file=" << name;
+            if (bytes[i] == '\r')
+                EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "file=" << name;
+        }
+    }
+}
+
+}  // namespace
