@@ -1,0 +1,88 @@
+// Pauses and waits on the backend's clock, the random source, and the two ways
+// the program ends: normally, or with the fatal error report.
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "platform/music_service.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+
+namespace {
+constexpr double pauseStepSeconds = 40e-6;
+// A deadline further behind than this (after blocking input, say) starts afresh.
+constexpr double pauseSlackSeconds = 0.05;
+
+double pauseDeadline = -std::numeric_limits<double>::infinity();
+std::mt19937 generator;
+
+void recordEnd(int status) {
+    PlatformEvent event{};
+    event.kind = PlatformEvent::Kind::end;
+    event.status = status;
+    recordEvent(event);
+}
+}  // namespace
+
+// Pauses run from one deadline so that a chain of short ones keeps its total time.
+void pauseSteps(float steps) {
+    const double now = backend().now();
+    if (pauseDeadline < now - pauseSlackSeconds) pauseDeadline = now;
+    if (steps > 0) pauseDeadline += double(steps) * pauseStepSeconds;
+    backend().sleepUntil(pauseDeadline, false);
+}
+
+void waitSeconds(float seconds) {
+    backend().sleepUntil(backend().now() + std::max(0.0, double(seconds)), true);
+}
+
+float randomUnit() {
+    // The top 24 bits fit a float's mantissa exactly, so the result stays below 1.
+    return float(generator() >> 8) * 0x1p-24f;
+}
+
+// The generator's own state goes into the seed, so two reseeds in one clock tick differ.
+void seedFromClock() {
+    const uint64_t time = std::bit_cast<uint64_t>(backend().timeOfDay());
+    std::seed_seq seed{uint32_t(time), uint32_t(time >> 32), uint32_t(generator()),
+                       uint32_t(generator())};
+    generator.seed(seed);
+}
+
+void endProgram() {
+    clearMusicQueue();
+    backend().stopSound();
+    recordEnd(0);
+    throw ProgramEnd{0, false};
+}
+
+void fatalError(const std::string& message) {
+    PlatformEvent event{};
+    event.kind = PlatformEvent::Kind::fatal;
+    event.text = message;
+    recordEvent(event);
+    printText("");
+    printText(message);
+    printText("");
+    printText("Hit any key to return to system", PrintEnd::none);
+    while (pollKey().empty()) {
+    }
+    clearMusicQueue();
+    backend().stopSound();
+    recordEnd(4);
+    throw ProgramEnd{4, true};
+}
+
+void resetClock() {
+    pauseDeadline = -std::numeric_limits<double>::infinity();
+    generator = std::mt19937{};
+}
+
+void resetClockAndSound() {
+    resetClock();
+    resetMusic();
+}

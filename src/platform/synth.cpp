@@ -1,0 +1,93 @@
+// The square-wave voice: a PolyBLEP square at a quarter of full scale, its
+// amplitude ramped over a few milliseconds wherever sound starts or stops.
+#include "platform/synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double peakAmplitude = 0.25 * 32767;
+constexpr double rampSamples = 0.0025 * sampleRateHz;
+// Above this a square's harmonics would all fold back; such tones stay silent.
+constexpr int highestAudibleHz = sampleRateHz / 4;
+
+bool audible(int frequencyHz) { return frequencyHz > 0 && frequencyHz <= highestAudibleHz; }
+
+// The correction that smooths a step of the naive square at phase 0.
+double polyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
+}
+
+double squareAt(double phase, double dt) {
+    double value = phase < 0.5 ? 1 : -1;
+    value += polyBlep(phase, dt);
+    value -= polyBlep(std::fmod(phase + 0.5, 1.0), dt);
+    return value;
+}
+
+// Sound continues at full gain only while the current tone is audible and,
+// near its end, the next one is too.
+double targetGain(const SquareSynth& synth) {
+    if (synth.tones.empty() || !audible(synth.tones.front().frequencyHz)) return 0;
+    const bool endsSoon = double(synth.tones.front().endSample - synth.position) <= rampSamples;
+    const bool nextAudible = synth.tones.size() > 1 && audible(synth.tones[1].frequencyHz);
+    return endsSoon && !nextAudible ? 0 : 1;
+}
+
+void dropRendered(SquareSynth& synth) {
+    while (!synth.tones.empty() && synth.tones.front().endSample <= synth.position) {
+        synth.tones.pop_front();
+    }
+}
+
+int16_t nextSample(SquareSynth& synth) {
+    dropRendered(synth);
+    if (!synth.tones.empty() && audible(synth.tones.front().frequencyHz)) {
+        synth.soundingHz = synth.tones.front().frequencyHz;
+    }
+    const double target = targetGain(synth);
+    const double step = 1 / rampSamples;
+    synth.gain = target > synth.gain ? std::min(target, synth.gain + step)
+                                     : std::max(target, synth.gain - step);
+    ++synth.position;
+    if (synth.gain <= 0) return 0;
+    const double dt = double(synth.soundingHz) / sampleRateHz;
+    const double value = squareAt(synth.phase, dt) * synth.gain * peakAmplitude;
+    synth.phase = std::fmod(synth.phase + dt, 1.0);
+    return int16_t(std::lround(value));
+}
+}  // namespace
+
+void pushTone(SquareSynth& synth, int frequencyHz, double seconds) {
+    // A tone behind nothing starts now; behind others it continues their exact
+    // running time, so rounding to samples never adds up over a long tune.
+    dropRendered(synth);
+    if (synth.tones.empty()) {
+        synth.runStartSample = synth.position;
+        synth.runSeconds = 0;
+    }
+    synth.runSeconds += std::max(0.0, seconds);
+    const uint64_t end =
+        synth.runStartSample + uint64_t(std::llround(synth.runSeconds * sampleRateHz));
+    synth.tones.push_back({frequencyHz, std::max(end, synth.position)});
+}
+
+void clearTones(SquareSynth& synth) { synth = SquareSynth{}; }
+
+void renderSamples(SquareSynth& synth, int16_t* out, size_t count) {
+    std::generate_n(out, count, [&synth] { return nextSample(synth); });
+}
+
+size_t tonesPending(const SquareSynth& synth) {
+    return size_t(std::count_if(
+        synth.tones.begin(), synth.tones.end(),
+        [&synth](const SquareSynth::Tone& t) { return t.endSample > synth.position; }));
+}

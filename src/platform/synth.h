@@ -1,0 +1,29 @@
+// The square-wave voice that both backends play the tone queue through:
+// band-limited, phase-continuous, with short ramps at every start and stop.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+inline constexpr int sampleRateHz = 44100;
+
+struct SquareSynth {
+    struct Tone {
+        int frequencyHz = 0;
+        uint64_t endSample = 0;  // on the synth's own sample count
+    };
+    std::deque<Tone> tones;  // not yet fully rendered, in order
+    uint64_t position = 0;   // samples rendered so far
+    // Where the current run of back-to-back tones began, and its exact length so far.
+    uint64_t runStartSample = 0;
+    double runSeconds = 0;
+    double phase = 0;    // of the wave, in cycles, 0 to 1
+    double gain = 0;     // of the amplitude ramp, 0 to 1
+    int soundingHz = 0;  // the wave a ramp down keeps playing
+};
+
+// Queues a tone (0 Hz: a silence) behind those still pending.
+void pushTone(SquareSynth& synth, int frequencyHz, double seconds);
+void clearTones(SquareSynth& synth);
+void renderSamples(SquareSynth& synth, int16_t* out, size_t count);
+size_t tonesPending(const SquareSynth& synth);
