@@ -102,7 +102,6 @@ void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
         const size_t p = indexOf(px, py);
         return !done[p] && frame.pixels[p] != border;
     };
-    if (!open(x, y)) return;
 
     // Scanline fill with an explicit stack of seeds: each seed grows into the
     // whole run between borders, then seeds the open runs above and below it.

@@ -132,23 +132,41 @@ TEST_F(RasterTest, BoxesIncludeTheirEdgesInAnyCornerOrder) {
     }
 }
 
-TEST_F(RasterTest, CircleOutlineHasTheRadiusBothWays) {
-    rasterCircle(frame, 500, 155, 20, 14);
-    const auto drawn = pixelsOf(frame, 14);
-    int top = 480, bottom = -1, left = 640, right = -1;
-    for (auto [x, y] : drawn) {
-        top = std::min(top, y), bottom = std::max(bottom, y);
-        left = std::min(left, x), right = std::max(right, x);
-        EXPECT_NEAR(std::hypot(x - 500, y - 155), 20, 0.75) << "pixel " << x << "," << y;
-        int neighbours = 0;
-        for (int ny = -1; ny <= 1; ++ny)
-            for (int nx = -1; nx <= 1; ++nx)
-                neighbours += (nx || ny) && drawn.count({x + nx, y + ny});
-        EXPECT_GE(neighbours, 2) << "outline broken at " << x << "," << y;
+// Each outline pixel lies within half a pixel of the circle along the axis it
+// steps on, and the outline is closed (every pixel has two 8-neighbours).
+TEST_F(RasterTest, CircleOutlineFollowsTheCircle) {
+    for (int radius : {1, 5, 20, 37, 100}) {
+        auto f = std::make_unique<Frame>();
+        rasterCircle(*f, 300, 200, radius, 14);
+        const auto drawn = pixelsOf(*f, 14);
+        for (auto [x, y] : drawn) {
+            const int across = std::abs(x - 300), along = std::abs(y - 200);
+            const int minor = std::min(across, along), major = std::max(across, along);
+            EXPECT_LE(std::abs(major - std::sqrt(double(radius) * radius - minor * minor)), 0.5)
+                << "case=" << radius << " pixel " << x << "," << y;
+            int neighbours = 0;
+            for (int ny = -1; ny <= 1; ++ny)
+                for (int nx = -1; nx <= 1; ++nx)
+                    neighbours += (nx || ny) && drawn.count({x + nx, y + ny});
+            EXPECT_GE(neighbours, 2) << "case=" << radius << " broken at " << x << "," << y;
+        }
+        for (Point extreme : {Point{300, 200 - radius}, Point{300, 200 + radius},
+                              Point{300 - radius, 200}, Point{300 + radius, 200}})
+            EXPECT_TRUE(drawn.count(extreme)) << "case=" << radius;
     }
+}
+
+TEST(CircleService, CentreAndRadiusAreRoundedAndEqualBothWays) {
+    freshTestBackend();
+    drawCircle(500, 155.4f, 20, 4);
+    int top = 480, bottom = -1, left = 640, right = -1;
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x)
+            if (pixelAt(x, y) == 4) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
     EXPECT_EQ(std::vector<int>({top, bottom, left, right}), std::vector<int>({135, 175, 480, 520}));
-    EXPECT_EQ(at(frame, 500, 135), 14);
-    EXPECT_EQ(at(frame, 500, 155), 0);
 }
 
 TEST_F(RasterTest, CircleEdgeCases) {
@@ -159,17 +177,6 @@ TEST_F(RasterTest, CircleEdgeCases) {
     rasterCircle(frame, 0, 0, 10, 9);
     EXPECT_EQ(at(frame, 10, 0), 9);
     EXPECT_EQ(at(frame, 0, 10), 9);
-}
-
-TEST(CircleService, CentreAndRadiusAreRounded) {
-    freshTestBackend();
-    drawCircle(500, 155.4f, 20, 4);
-    int top = 480, bottom = -1;
-    for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x)
-            if (pixelAt(x, y) == 4) top = std::min(top, y), bottom = std::max(bottom, y);
-    EXPECT_EQ(top, 135);
-    EXPECT_EQ(bottom, 175);
 }
 
 TEST_F(RasterTest, FillInsideACircleStaysInside) {
