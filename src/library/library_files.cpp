@@ -20,29 +20,26 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
-bool isFolder(const fs::path& path) {
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
+enum class EntryKind { folder, file };
 
-bool isFile(const fs::path& path) {
+bool isKind(const fs::path& path, EntryKind kind) {
     std::error_code error;
-    return fs::is_regular_file(path, error);
+    return kind == EntryKind::folder ? fs::is_directory(path, error)
+                                     : fs::is_regular_file(path, error);
 }
 
 // `folder / part` as spelled, else the first entry (in name order) that differs
 // from it only in case and is of the kind asked for.
-std::optional<fs::path> findEntry(const fs::path& folder, const fs::path& part,
-                                  bool (*isKind)(const fs::path&)) {
+std::optional<fs::path> findEntry(const fs::path& folder, const fs::path& part, EntryKind kind) {
     const fs::path exact = folder / part;
-    if (isKind(exact)) return exact;
+    if (isKind(exact, kind)) return exact;
     std::optional<fs::path> found;
     std::error_code error;
     for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end;
          !error && entry != end; entry.increment(error)) {
         const fs::path candidate = folder / entry->path().filename();
         if (sameIgnoringCase(entry->path().filename().string(), part.string()) &&
-            isKind(candidate) && (!found || candidate < *found)) {
+            isKind(candidate, kind) && (!found || candidate < *found)) {
             found = candidate;
         }
     }
@@ -54,18 +51,12 @@ fs::path resolve(const std::string& name) {
     std::replace(spelled.begin(), spelled.end(), '\\', '/');
     const fs::path written(spelled);
     fs::path folder = written.root_path();
-    const fs::path relative = written.relative_path();
-    for (auto part = relative.begin(); part != relative.end(); ++part) {
-        if (std::next(part) == relative.end()) break;
-        if (*part == "." || *part == "..") {
-            folder /= *part;
-            continue;
-        }
-        const std::optional<fs::path> found = findEntry(folder, *part, isFolder);
+    for (const fs::path& part : written.relative_path().parent_path()) {
+        const std::optional<fs::path> found = findEntry(folder, part, EntryKind::folder);
         if (!found) fatalError("Path not found");
         folder = *found;
     }
-    const std::optional<fs::path> file = findEntry(folder, written.filename(), isFile);
+    const std::optional<fs::path> file = findEntry(folder, written.filename(), EntryKind::file);
     if (!file) fatalError("File not found");
     return *file;
 }
