@@ -22,13 +22,14 @@ void playTwoPlayer(const std::string& script) {
     }
 }
 
-// An 80-column row with a name and the two numbers at the columns of their sign blanks.
+// An 80-column row with a name and two one-digit counts, each digit one column
+// right of the count's first column (its sign blank).
 std::string scoreRow(const std::string& name, int winsColumn, int wins, int lossesColumn,
                      int losses) {
     std::string row(80, ' ');
     row.replace(0, name.size(), name);
-    row.replace(size_t(winsColumn - 1), 3, " " + std::to_string(wins) + " ");
-    row.replace(size_t(lossesColumn - 1), 3, " " + std::to_string(losses) + " ");
+    row[size_t(winsColumn)] = char('0' + wins);
+    row[size_t(lossesColumn)] = char('0' + losses);
     return row;
 }
 
