@@ -75,6 +75,12 @@ void HeadlessBackend::pumpInput(bool looking) {
     if (!looking || nextKey_ != before) return;
     // Looking means the queue is empty: every key typed so far has been taken.
     noteAllTaken();
+    // A single empty look may be a loop that drops waiting keys; looking again
+    // with no key taken in between is waiting for one.
+    if (!lookedEmpty_) {
+        lookedEmpty_ = true;
+        return;
+    }
     if (scriptUsedUp()) {
         if (options_.lingerSeconds <= 0) throw ProgramEnd{runnerStopStatus, false};
     } else if (!nextKeyTime()) {
@@ -124,7 +130,9 @@ void HeadlessBackend::record(const PlatformEvent& event) {
     if (event.kind == PlatformEvent::Kind::end) return;
     flushTones(clock_);
     writeLine(eventJson(clock_, event));
-    if (event.kind == PlatformEvent::Kind::key && ++keysTaken_ >= keysPushed_) noteAllTaken();
+    if (event.kind != PlatformEvent::Kind::key) return;
+    lookedEmpty_ = false;
+    if (++keysTaken_ >= keysPushed_) noteAllTaken();
 }
 
 void HeadlessBackend::finish(int status) {

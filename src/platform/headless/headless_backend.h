@@ -65,6 +65,7 @@ private:
     uint64_t keysPushed_ = 0;
     uint64_t keysTaken_ = 0;
     std::optional<double> lastTakenTime_;
+    bool lookedEmpty_ = false;
     std::deque<ToneEntry> pendingTones_;
     std::ofstream log_;
     std::unique_ptr<WavWriter> wav_;

@@ -1,0 +1,74 @@
+// Streams the tone queue into a 16-bit mono WAV file in virtual time.
+#include "platform/headless/wav_writer.h"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/synth.h"
+
+namespace {
+
+constexpr int headerBytes = 44;
+constexpr size_t chunkSamples = 4096;
+
+void putLittle(std::ofstream& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(char((value >> (8 * i)) & 0xFF));
+}
+
+void writeHeader(std::ofstream& out, uint64_t samples) {
+    const uint32_t dataBytes = uint32_t(samples * 2);
+    out.write("RIFF", 4);
+    putLittle(out, dataBytes + headerBytes - 8, 4);
+    out.write("WAVEfmt ", 8);
+    putLittle(out, 16, 4);  // format chunk size
+    putLittle(out, 1, 2);   // integer PCM
+    putLittle(out, 1, 2);   // mono
+    putLittle(out, uint32_t(sampleRateHz), 4);
+    putLittle(out, uint32_t(sampleRateHz) * 2, 4);
+    putLittle(out, 2, 2);  // bytes per sample frame
+    putLittle(out, 16, 2);
+    out.write("data", 4);
+    putLittle(out, dataBytes, 4);
+}
+
+}  // namespace
+
+WavWriter::WavWriter(const std::filesystem::path& path)
+    : path_(path),
+      file_(path, std::ios::binary | std::ios::trunc),
+      synth_(std::make_unique<SquareSynth>()) {
+    writeHeader(file_, 0);
+    if (!file_) throw std::runtime_error("cannot write " + path_.string());
+}
+
+WavWriter::~WavWriter() = default;
+
+void WavWriter::renderUntil(double time) {
+    const auto target = uint64_t(std::max(0.0, std::round(time * sampleRateHz)));
+    std::array<int16_t, chunkSamples> samples{};
+    while (samplesWritten_ < target) {
+        const size_t count = size_t(std::min<uint64_t>(chunkSamples, target - samplesWritten_));
+        renderSamples(*synth_, samples.data(), count);
+        for (size_t i = 0; i < count; ++i) putLittle(file_, uint16_t(samples[i]), 2);
+        samplesWritten_ += count;
+    }
+}
+
+void WavWriter::startTone(const ToneEntry& tone) {
+    renderUntil(tone.startTime);
+    pushTone(*synth_, tone.hz, tone.seconds);
+}
+
+void WavWriter::cutAt(double time) {
+    renderUntil(time);
+    clearTones(*synth_);
+}
+
+void WavWriter::finish(double seconds) {
+    renderUntil(seconds);
+    file_.seekp(0);
+    writeHeader(file_, samplesWritten_);
+    file_.flush();
+    if (!file_) throw std::runtime_error("cannot write " + path_.string());
+}
