@@ -109,7 +109,8 @@ void playRound(GameState& state) {
         pauseSteps(7000);
 
         if (round.usedLetters.find(guess) != std::string::npos) {
-            printText(guessText + " has been used!!!", PrintEnd::none);
+            printText(guessText, PrintEnd::none);
+            printText(" has been used!!!", PrintEnd::none);
             clearMessage();
         } else if (state.phrase.find(guess) == std::string::npos) {
             printText("No ", PrintEnd::none);
@@ -122,7 +123,6 @@ void playRound(GameState& state) {
                 state.roundResult = "lost";
                 return;
             }
-            round.usedLetters += guess;
             clearMessage();
         } else {
             // Every occurrence, left to right, each with its own click.

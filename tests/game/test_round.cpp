@@ -264,11 +264,13 @@ TEST(Round, UsedLetterIsReportedThenBlankedAndItsStripCellErasedAgain) {
         GameState state = puzzle(c.phrase);
         EXPECT_EQ(playUntilDone(state), "") << "case=" << c.letter;
 
+        const auto reported = b.printsAt(11, 2, 15);
+        ASSERT_EQ(reported.size(), 1u) << "case=" << c.letter;
+        EXPECT_EQ(reported[0].text, " has been used!!!") << "case=" << c.letter;
+        // The report's letter, then the blanking that follows the wait.
         const auto messages = b.printsAt(11, 1, 15);
-        // The first turn's blanking (after a miss only), the report, then its blanking.
         ASSERT_GE(messages.size(), 2u) << "case=" << c.letter;
-        EXPECT_EQ(messages[messages.size() - 2].text, c.letter + " has been used!!!")
-            << "case=" << c.letter;
+        EXPECT_EQ(messages[messages.size() - 2].text, c.letter) << "case=" << c.letter;
         EXPECT_EQ(messages.back().text, std::string(30, ' ')) << "case=" << c.letter;
         EXPECT_EQ(b.music().size(), 1u) << "case=" << c.letter;
         EXPECT_EQ(partsStanding(), c.parts) << "case=" << c.letter;
