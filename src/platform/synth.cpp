@@ -33,13 +33,19 @@ double squareAt(double phase, double dt) {
     return value;
 }
 
-// Sound continues at full gain only while the current tone is audible and,
-// near its end, the next one is too.
-double targetGain(const SquareSynth& synth) {
-    if (synth.tones.empty() || !audible(synth.tones.front().frequencyHz)) return 0;
-    const bool endsSoon = double(synth.tones.front().endSample - synth.position) <= rampSamples;
+// The ramp up runs at a fixed rate; the ramp down before a silence, or before
+// the queue runs dry, is timed to reach zero exactly as the tone ends.
+double nextGain(const SquareSynth& synth) {
+    constexpr double step = 1 / rampSamples;
+    if (synth.tones.empty() || !audible(synth.tones.front().frequencyHz)) {
+        return std::max(0.0, synth.gain - step);
+    }
+    const double remaining = double(synth.tones.front().endSample - synth.position);
     const bool nextAudible = synth.tones.size() > 1 && audible(synth.tones[1].frequencyHz);
-    return endsSoon && !nextAudible ? 0 : 1;
+    if (!nextAudible && remaining * step <= synth.gain) {
+        return synth.gain - synth.gain / remaining;
+    }
+    return std::min(1.0, synth.gain + step);
 }
 
 void dropRendered(SquareSynth& synth) {
@@ -53,10 +59,7 @@ int16_t nextSample(SquareSynth& synth) {
     if (!synth.tones.empty() && audible(synth.tones.front().frequencyHz)) {
         synth.soundingHz = synth.tones.front().frequencyHz;
     }
-    const double target = targetGain(synth);
-    const double step = 1 / rampSamples;
-    synth.gain = target > synth.gain ? std::min(target, synth.gain + step)
-                                     : std::max(target, synth.gain - step);
+    synth.gain = nextGain(synth);
     ++synth.position;
     if (synth.gain <= 0) return 0;
     const double dt = double(synth.soundingHz) / sampleRateHz;

@@ -1,0 +1,144 @@
+// The square-wave voice: pitch and length in samples, silence, exact running
+// totals over many tones, and no clicks where sound starts, stops or changes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/synth.h"
+
+namespace {
+
+std::vector<int16_t> render(SquareSynth& synth, size_t count) {
+    std::vector<int16_t> samples(count);
+    renderSamples(synth, samples.data(), count);
+    return samples;
+}
+
+size_t samplesOf(double seconds) { return size_t(std::llround(seconds * sampleRateHz)); }
+
+// Indices where the wave crosses zero going up.
+std::vector<size_t> risingCrossings(const std::vector<int16_t>& samples) {
+    std::vector<size_t> found;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) found.push_back(i);
+    }
+    return found;
+}
+
+int largestStep(const std::vector<int16_t>& samples, size_t from, size_t to) {
+    int largest = 0;
+    for (size_t i = from + 1; i < to; ++i) {
+        largest = std::max(largest, std::abs(samples[i] - samples[i - 1]));
+    }
+    return largest;
+}
+
+TEST(Synth, AToneHasItsPeriodLengthAndLevel) {
+    for (const int hz : {65, 262, 440, 1047, 4186}) {
+        SquareSynth synth;
+        const double seconds = 0.5;
+        pushTone(synth, hz, seconds);
+        const size_t length = samplesOf(seconds);
+        const auto samples = render(synth, length - 1);
+        EXPECT_EQ(tonesPending(synth), 1u) << "case=" << hz;
+        render(synth, 1);
+        EXPECT_EQ(tonesPending(synth), 0u) << "case=" << hz;
+
+        const auto rising = risingCrossings(samples);
+        ASSERT_GE(rising.size(), 2u) << "case=" << hz;
+        const double period = double(rising.back() - rising.front()) / double(rising.size() - 1);
+        EXPECT_NEAR(period, double(sampleRateHz) / hz, 0.01 * sampleRateHz / hz) << "case=" << hz;
+        EXPECT_NEAR(double(rising.size()), hz * seconds, 2) << "case=" << hz;
+
+        int peak = 0;
+        for (const int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
+        EXPECT_GE(peak, 0.2 * 32767) << "case=" << hz;
+        EXPECT_LE(peak, 0.3 * 32767) << "case=" << hz;
+    }
+}
+
+TEST(Synth, SilenceIsZero) {
+    const struct {
+        const char* name;
+        int hz;
+    } cases[] = {{"nothing queued", -1}, {"a 0 Hz entry", 0}, {"above half Nyquist", 15000}};
+    for (const auto& c : cases) {
+        SquareSynth synth;
+        if (c.hz >= 0) pushTone(synth, c.hz, 0.1);
+        const auto samples = render(synth, samplesOf(0.2));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            ASSERT_EQ(samples[i], 0) << "case=" << c.name << " sample " << i;
+        }
+    }
+    SquareSynth synth;
+    pushTone(synth, 440, 1);
+    render(synth, 1000);
+    clearTones(synth);
+    EXPECT_EQ(tonesPending(synth), 0u);
+    for (const int16_t s : render(synth, 1000)) ASSERT_EQ(s, 0) << "case=after clearTones";
+}
+
+// Per-tone rounding would lose or gain a sample on every tone of a long tune.
+TEST(Synth, ManyTonesSumToTheExactTotal) {
+    const struct {
+        double seconds;
+        int count;
+    } cases[] = {{1.0 / 13, 100}, {0.08 * 7 / 8, 333}, {1.0 / 32 / 8, 500}};
+    for (const auto& c : cases) {
+        SquareSynth synth;
+        for (int i = 0; i < c.count; ++i) pushTone(synth, i % 2 ? 0 : 523, c.seconds);
+        const size_t total = samplesOf(c.seconds * c.count);
+        render(synth, total - 1);
+        EXPECT_EQ(tonesPending(synth), 1u) << "case=" << c.count << "x" << c.seconds;
+        render(synth, 1);
+        EXPECT_EQ(tonesPending(synth), 0u) << "case=" << c.count << "x" << c.seconds;
+    }
+}
+
+TEST(Synth, AToneQueuedAfterAQuietSpellStartsThen) {
+    SquareSynth synth;
+    pushTone(synth, 440, 0.01);
+    render(synth, 5000);
+    pushTone(synth, 440, 0.01);
+    render(synth, samplesOf(0.01) - 1);
+    EXPECT_EQ(tonesPending(synth), 1u);
+    render(synth, 1);
+    EXPECT_EQ(tonesPending(synth), 0u);
+}
+
+// Where sound starts or stops the wave is near zero; where one tone follows
+// another it steps no further than a steady tone's own edges.
+TEST(Synth, NoClicksAtNoteBoundaries) {
+    const struct {
+        int hz;
+        double seconds;
+    } tones[] = {{440, 0.1},   {0, 0.02}, {659, 0.05}, {880, 0.05},
+                 {98, 0.0015}, {0, 0.01}, {147, 0.1}};
+    SquareSynth synth;
+    std::vector<size_t> boundaries;
+    double end = 0;
+    for (const auto& t : tones) {
+        pushTone(synth, t.hz, t.seconds);
+        end += t.seconds;
+        boundaries.push_back(samplesOf(end));
+    }
+    const auto samples = render(synth, boundaries.back() + 500);
+    const int steadyStep = largestStep(samples, 1000, 3000);
+    const int nearZero = int(0.05 * 32767);
+    for (size_t i = 0; i < boundaries.size(); ++i) {
+        const size_t at = boundaries[i];
+        const bool soundBefore = tones[i].hz > 0;
+        const bool soundAfter = i + 1 < boundaries.size() && tones[i + 1].hz > 0;
+        EXPECT_LE(largestStep(samples, at - 3, at + 3), steadyStep) << "case=boundary " << i;
+        if (soundBefore != soundAfter) {
+            for (size_t j = at - 2; j < at + 2; ++j) {
+                EXPECT_LE(std::abs(samples[j]), nearZero) << "case=boundary " << i << " at " << j;
+            }
+        }
+    }
+    for (size_t j = boundaries.back(); j < samples.size(); ++j) ASSERT_EQ(samples[j], 0);
+}
+
+}  // namespace
