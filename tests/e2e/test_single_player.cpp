@@ -194,10 +194,11 @@ TEST(SinglePlayerGame, KeysTypedAheadOfTheQuestionAreDropped) {
         std::string keys;
     };
     const Case cases[] = {
-        // "y" and Enter typed together with the winning letter.
-        {"won", "x1Ann{enter}ab{+}y{+}{enter}n{enter}"},
-        // "y" and Enter typed during the fall, behind the key that ends the blinking.
-        {"lost", "x1Ann{enter}cdefgh{wait 2}k{wait 0.5}m{+}y{+}{enter}n{enter}"},
+        // " y" and Enter typed together with the winning letter: would play on if
+        // any of them were left.
+        {"won", "x1Ann{enter}ab{+} {+}y{+}{enter}n{enter}"},
+        // The same typed during the fall, behind the key that ends the blinking.
+        {"lost", "x1Ann{enter}cdefgh{wait 2}k{wait 0.5}m{+} {+}y{+}{enter}n{enter}"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
