@@ -100,7 +100,7 @@ TEST(ItemReader, AtEndOnlyWhenNothingCanBeRead) {
 // A file that ends before an item starts stops the program, once the report's
 // key is typed.
 TEST(ItemReader, NoItemLeftIsInputPastEndOfFile) {
-    for (const std::string bytes : {""s, "   "s, "\x1a"s, "  \x1a  x"s}) {
+    for (const std::string& bytes : {""s, "   "s, "\x1a"s, "  \x1a  x"s}) {
         TestBackend& backend = freshTestBackend();
         backend.keys = {"x"};
         ItemFile file{bytes};

@@ -188,7 +188,7 @@ TEST(PhraseLibraryLoad, FillsTheListsFromEveryNamedFile) {
 }
 
 TEST(PhraseLibraryLoad, StopsReadingOnceTheListsAreFull) {
-    const std::vector<LoadCase> cases = {
+    const std::vector<std::pair<const char*, Files>> cases = {
         {"one large file", {{"vextrel.ini", "big.txt"}, {"big.txt", pairFile(2100)}}},
         // The load ends at the 2000th pair, before the missing file is looked for.
         {"full at the end of a file",
@@ -196,17 +196,16 @@ TEST(PhraseLibraryLoad, StopsReadingOnceTheListsAreFull) {
           {"a.txt", pairFile(1500)},
           {"b.txt", pairFile(500, "Q")}}},
     };
-    for (const LoadCase& c : cases) {
-        InScratchFolder folder(c.files);
+    for (const auto& [name, files] : cases) {
+        InScratchFolder folder(files);
         PhraseLibrary library;
         loadPhraseLibrary(library);
-        EXPECT_EQ(library.phraseCount, 2000.0f) << "case=" << c.name;
-        ASSERT_EQ(library.phraseList.size(), 2000u) << "case=" << c.name;
-        ASSERT_EQ(library.categoryList.size(), 2000u) << "case=" << c.name;
+        EXPECT_EQ(library.phraseCount, 2000.0f) << "case=" << name;
+        ASSERT_EQ(library.phraseList.size(), 2000u) << "case=" << name;
+        ASSERT_EQ(library.categoryList.size(), 2000u) << "case=" << name;
         EXPECT_EQ(library.phraseList[1999] + " category", library.categoryList[1999])
-            << "case=" << c.name;
-        EXPECT_TRUE(folder.backend.eventsOf(PlatformEvent::Kind::fatal).empty())
-            << "case=" << c.name;
+            << "case=" << name;
+        EXPECT_TRUE(folder.backend.eventsOf(PlatformEvent::Kind::fatal).empty()) << "case=" << name;
     }
 }
 
@@ -342,11 +341,16 @@ TEST(BundledLibrary, FilesUseCrLfLineEnds) {
         ASSERT_GE(bytes.size(), 2u) << "file=" << name;
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "file=" << name;
         EXPECT_EQ(bytes.find("\r\n\r\n"), std::string::npos) << "file=" << name;
+        // With every CR LF taken out, no CR or LF may be left.
+        std::string rest;
         for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == '\n') EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "file=" << name;
-            if (bytes[i] == '\r')
-                EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "file=" << name;
+            if (bytes.compare(i, 2, "\r\n") == 0) {
+                ++i;
+            } else {
+                rest += bytes[i];
+            }
         }
+        EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos) << "file=" << name;
     }
 }
 
