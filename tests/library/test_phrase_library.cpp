@@ -2,6 +2,7 @@
 // draw of a puzzle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "library/phrase_library.h"
 #include "platform/backend.h"
+#include "platform/services.h"
 #include "support/headless_run.h"
 #include "support/test_backend.h"
 
@@ -273,22 +275,30 @@ TEST(PickPuzzle, UpperCasesThePhraseAndNamesAMissingCategory) {
     }
 }
 
-TEST(PickPuzzle, DrawsEveryEntryWithItsOwnCategory) {
-    freshTestBackend();
+// Each draw takes one random unit r and gives entry floor(r * count) + 1; the
+// platform's random source starts alike after every reset.
+TEST(PickPuzzle, DrawsTheEntryTheRandomUnitPointsAtAndReachesEveryEntry) {
+    constexpr int count = 7;
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (int k = 1; k <= 7; ++k)
+    for (int k = 1; k <= count; ++k) {
         pairs.emplace_back("P" + std::to_string(k), "C" + std::to_string(k));
-    const PhraseLibrary library = libraryOf(pairs);
-    std::map<std::string, int> drawn;
-    GameState state;
-    for (int draw = 0; draw < 700; ++draw) {
-        pickPuzzle(library, state);
-        EXPECT_EQ("C" + state.phrase.substr(1), state.category) << "phrase=" << state.phrase;
-        ++drawn[state.phrase];
     }
-    ASSERT_EQ(drawn.size(), pairs.size());
-    // Each entry is equally likely: 100 expected, far outside chance below 50.
-    for (const auto& [phrase, count] : drawn) EXPECT_GT(count, 50) << "phrase=" << phrase;
+    const PhraseLibrary library = libraryOf(pairs);
+    freshTestBackend();
+    std::vector<float> units(300);
+    for (float& unit : units) unit = randomUnit();
+
+    freshTestBackend();
+    std::set<std::string> reached;
+    for (size_t draw = 0; draw < units.size(); ++draw) {
+        GameState state;
+        pickPuzzle(library, state);
+        const int entry = int(std::floor(double(units[draw]) * count)) + 1;
+        EXPECT_EQ(state.phrase, "P" + std::to_string(entry)) << "draw=" << draw;
+        EXPECT_EQ(state.category, "C" + std::to_string(entry)) << "draw=" << draw;
+        reached.insert(state.phrase);
+    }
+    EXPECT_EQ(reached.size(), size_t(count));
 }
 
 TEST(PickPuzzle, OnePairIsAlwaysDrawn) {
