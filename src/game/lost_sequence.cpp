@@ -8,7 +8,7 @@
 #include "platform/services.h"
 
 namespace {
-// The fall ends once the figure is well below the screen's last row.
+// From offset 345 on the figure is below the screen; the last frames only keep time.
 constexpr int dropFrames = 370;
 }  // namespace
 

@@ -62,15 +62,22 @@ constexpr Stroke glyphL[] = {
     {1, 59, 1, 0, 59},
 };
 
+// A glyph placed with its top left corner at (left, top).
 struct LetterCell {
     std::span<const Stroke> glyph;
     float left;
     float top;
 };
 
+// The word runs down to the right; both E's are the one glyph at two places.
 constexpr LetterCell titleCells[7] = {
-    {glyphV, 30, 31},  {glyphE, 72, 30},   {glyphX, 145, 48},  {glyphT, 224, 83},
-    {glyphR, 274, 90}, {glyphE, 336, 161}, {glyphL, 412, 180},
+    {glyphV, 30, 31},    // x 30 to 60, y 31 to 80
+    {glyphE, 72, 30},    // x 72 to 128, y 30 to 84
+    {glyphX, 145, 48},   // x 145 to 204, y 48 to 109
+    {glyphT, 224, 83},   // x 224 to 253, y 83 to 143
+    {glyphR, 274, 90},   // x 274 to 334, y 90 to 150
+    {glyphE, 336, 161},  // x 336 to 392, y 161 to 215
+    {glyphL, 412, 180},  // x 412 to 471, y 180 to 239
 };
 
 }  // namespace
