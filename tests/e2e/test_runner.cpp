@@ -215,17 +215,18 @@ TEST(HeadlessRunnerKeys, WaitKeyCutsAOneSecondWaitButNotAPause) {
     // Guessing a used letter shows its message after a pause of 7000 steps, then
     // waits a second or until a key; the message is blanked when the wait ends.
     const double pauseSeconds = 7000 * 40e-6;
-    const std::string usedMessage = "A has been used!!!";
     struct Case {
         std::string name;
         std::string wait;
-        double blankedAfterKey;  // seconds after the repeated "a" was typed
+        // Seconds after the repeated "a" was typed.
+        double blankedAfter;
+        double qTakenAfter;
     };
     const Case cases[] = {
-        {"no key", "{wait 9}", pauseSeconds + 1},
-        {"key during the wait", "{wait 0.5}", 0.5},
-        // A key that arrived before the wait began does not cut it short.
-        {"key during the pause", "{wait 0.1}", pauseSeconds + 1},
+        {"no key", "{wait 9}", pauseSeconds + 1, 9},
+        {"key during the wait", "{wait 0.5}", 0.5, 0.5},
+        // A key that arrived before the wait began does not cut it short; it stays queued.
+        {"key during the pause", "{wait 0.1}", pauseSeconds + 1, pauseSeconds + 1},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -238,11 +239,18 @@ TEST(HeadlessRunnerKeys, WaitKeyCutsAOneSecondWaitButNotAPause) {
             if (e.codes == std::vector<int>{'a'}) aTaken.push_back(e.t);
         }
         ASSERT_EQ(aTaken.size(), 2u) << "case=" << c.name;
-        const LogEvent* used = printOf(run, usedMessage);
+        // The message row's first print after the repeated guess, and its blanking.
+        const LogEvent* used = nullptr;
+        for (const LogEvent& e : run.events) {
+            if (used || e.ev != "print" || e.t < aTaken[1] || e.numbers.at("row") != 11) continue;
+            used = &e;
+        }
         const LogEvent* blanked = printOf(run, std::string(30, ' '));
         ASSERT_TRUE(used && blanked) << "case=" << c.name;
         EXPECT_NEAR(used->t, aTaken[1] + pauseSeconds, 1e-3) << "case=" << c.name;
-        EXPECT_NEAR(blanked->t, aTaken[1] + c.blankedAfterKey, 1e-3) << "case=" << c.name;
+        EXPECT_NEAR(blanked->t, aTaken[1] + c.blankedAfter, 1e-3) << "case=" << c.name;
+        ASSERT_NE(keyEvent(run, 'q'), nullptr) << "case=" << c.name;
+        EXPECT_NEAR(keyEvent(run, 'q')->t, aTaken[1] + c.qTakenAfter, 1e-3) << "case=" << c.name;
     }
 }
 
