@@ -1,0 +1,257 @@
+// The title's figure animation frame by frame: the descent and walk shapes, the
+// balloon colours of each run of fifteen cycles, the corner blanking and the end.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+#include "support/test_backend.h"
+#include "title/title_sequence.h"
+
+namespace {
+
+// Only the animation looks for a key, once at the end of every frame: in the
+// first cycle poll n follows the descent frame with the head at y = n, and the
+// walk frame with the head at x follows poll 429 + x - 5.
+constexpr int lastDescentPoll = 429;
+constexpr int firstWalkPoll = 430;
+constexpr int pollOfWalkX(int x) { return lastDescentPoll + x - 5; }
+const std::string balloonTune = "mbl64o2a";
+
+// Counts the polls, shows the screen to the test at each poll, and types keys
+// when the test says.
+struct TitleBackend : TestBackend {
+    int polls = 0;
+    // Presenting at every poll leaves only the frame's own drawing in `lit`.
+    bool presentAtPoll = false;
+    std::function<void(int poll)> atPoll;
+    std::function<void(const PlatformEvent&)> atEvent;
+    std::function<std::vector<std::string>(int poll)> keysAtPoll;
+
+    void pumpInput(bool looking) override {
+        if (!looking) return;
+        ++polls;
+        if (atPoll) atPoll(polls);
+        if (presentAtPoll) markPresented();
+        if (keysAtPoll) {
+            for (const std::string& key : keysAtPoll(polls)) pushKey(key);
+        }
+    }
+    void idle() override {}
+    void record(const PlatformEvent& event) override {
+        TestBackend::record(event);
+        if (atEvent) atEvent(event);
+    }
+    size_t musicCount() const { return eventsOf(PlatformEvent::Kind::music).size(); }
+};
+
+TitleBackend& freshTitleBackend() {
+    static std::unique_ptr<TitleBackend> current;
+    current = std::make_unique<TitleBackend>();
+    installBackend(*current);
+    resetPlatform();
+    return *current;
+}
+
+int litAt(int x, int y) { return currentFrame().lit.at(size_t(y) * screenWidth + size_t(x)); }
+
+enum class Part { figure, string, balloon, nothing };
+
+const char* nameOf(Part part) {
+    switch (part) {
+        case Part::figure:
+            return "figure";
+        case Part::string:
+            return "string";
+        case Part::balloon:
+            return "balloon";
+        case Part::nothing:
+            return "nothing";
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
+    struct Case {
+        int poll;
+        int x, y;
+        Part part;
+        const char* what;
+    };
+    // Sums such as y + 12.5 round half to even: at y = 210 the shoulder is at 222
+    // and the hands at 220; at y = 211 the shoulder is at 224, the hands still at 220.
+    const Case cases[] = {
+        {1, 6, 6, Part::figure, "y=1 head bottom"},
+        {1, 1, 1, Part::figure, "y=1 head left"},
+        {1, 6, 21, Part::figure, "y=1 body bottom"},
+        {1, 0, 32, Part::figure, "y=1 left foot"},
+        {1, 12, 32, Part::figure, "y=1 right foot"},
+        {209, 15, 218, Part::figure, "y=209 right hand"},
+        {209, 15, 210, Part::nothing, "y=209 no string yet"},
+        {209, 15, 190, Part::nothing, "y=209 no balloon yet"},
+        {210, 6, 205, Part::figure, "y=210 head top"},
+        {210, 11, 210, Part::figure, "y=210 head right"},
+        {210, 0, 220, Part::figure, "y=210 left hand"},
+        {210, 0, 221, Part::nothing, "y=210 below the left hand"},
+        {210, 7, 222, Part::figure, "y=210 right arm by the shoulder"},
+        {210, 7, 223, Part::nothing, "y=210 below the right arm"},
+        {210, 0, 241, Part::figure, "y=210 left foot"},
+        {210, 12, 241, Part::figure, "y=210 right foot"},
+        {210, 15, 220, Part::string, "y=210 string at the hand"},
+        {210, 15, 200, Part::string, "y=210 string top"},
+        {210, 15, 191, Part::balloon, "y=210 balloon top"},
+        {210, 11, 195, Part::balloon, "y=210 balloon left"},
+        {210, 19, 195, Part::balloon, "y=210 balloon right"},
+        {210, 15, 199, Part::balloon, "y=210 balloon bottom"},
+        {211, 7, 224, Part::figure, "y=211 right arm by the shoulder"},
+        {211, 7, 223, Part::nothing, "y=211 above the right arm"},
+        {211, 0, 220, Part::figure, "y=211 left hand"},
+        {211, 15, 220, Part::string, "y=211 string at the hand"},
+        {211, 15, 201, Part::string, "y=211 string top"},
+        {211, 15, 192, Part::balloon, "y=211 balloon top"},
+        {firstWalkPoll, 6, 425, Part::figure, "x=6 head top"},
+        {firstWalkPoll, 1, 430, Part::figure, "x=6 head left"},
+        {firstWalkPoll, 6, 450, Part::figure, "x=6 hip"},
+        {firstWalkPoll, 0, 460, Part::figure, "x=6 left foot"},
+        {firstWalkPoll, 10, 460, Part::figure, "x=6 right foot"},
+        {firstWalkPoll, 0, 440, Part::figure, "x=6 left hand"},
+        {firstWalkPoll, 7, 442, Part::figure, "x=6 right arm by the shoulder"},
+        {firstWalkPoll, 7, 443, Part::nothing, "x=6 below the right arm"},
+        {firstWalkPoll, 15, 440, Part::string, "x=6 string at the hand"},
+        {firstWalkPoll, 15, 420, Part::string, "x=6 string top"},
+        {firstWalkPoll, 15, 411, Part::balloon, "x=6 balloon top"},
+        {firstWalkPoll, 19, 415, Part::balloon, "x=6 balloon right"},
+        {pollOfWalkX(300), 300, 425, Part::figure, "x=300 head top"},
+        {pollOfWalkX(300), 304, 460, Part::figure, "x=300 right foot"},
+        {pollOfWalkX(300), 309, 440, Part::string, "x=300 string at the hand"},
+        {pollOfWalkX(300), 313, 415, Part::balloon, "x=300 balloon right"},
+        {pollOfWalkX(300), 309, 409, Part::nothing, "x=300 above the balloon"},
+    };
+
+    TitleBackend& b = freshTitleBackend();
+    b.presentAtPoll = true;
+    const int lastPoll = pollOfWalkX(300);
+    int balloonColour = -1;
+    b.atPoll = [&](int poll) {
+        // The balloon's inside stays painted after the frame; its centre shows the colour.
+        if (poll == 210) balloonColour = pixelAt(15, 195);
+        const bool descent = poll <= lastDescentPoll;
+        const int figureColour =
+            descent ? litAt(6, poll + 5) : litAt(poll - lastDescentPoll + 5, 435);
+        for (const Case& c : cases) {
+            if (c.poll != poll) continue;
+            EXPECT_GE(figureColour, 1) << "case=" << c.what;
+            EXPECT_LE(figureColour, 14) << "case=" << c.what;
+            int expected = 0;
+            if (c.part == Part::figure) expected = figureColour;
+            if (c.part == Part::string) expected = 15;
+            if (c.part == Part::balloon) expected = balloonColour;
+            EXPECT_EQ(litAt(c.x, c.y), expected) << "case=" << c.what << " " << nameOf(c.part);
+        }
+    };
+    b.keysAtPoll = [&](int poll) {
+        return poll == lastPoll ? std::vector<std::string>{"x"} : std::vector<std::string>{};
+    };
+    showTitleSequence();
+    EXPECT_EQ(b.polls, lastPoll);
+    EXPECT_GE(balloonColour, 1);
+    EXPECT_LE(balloonColour, 15);
+}
+
+TEST(TitleAnimation, BalloonAppearsAt210AndLaterFramesDoNotRefillIt) {
+    TitleBackend& b = freshTitleBackend();
+    std::vector<size_t> musicAtPoll;
+    int balloonColour = -1;
+    b.atPoll = [&](int poll) {
+        musicAtPoll.push_back(b.musicCount());
+        if (poll == 210) balloonColour = pixelAt(15, 195);
+        if (poll == 211) {
+            // The inside from the fill at y = 210 still holds the new centre (15, 196),
+            // so no fill paints the part of the new circle below the old one.
+            EXPECT_EQ(pixelAt(15, 196), balloonColour);
+            EXPECT_EQ(pixelAt(15, 199), 0);
+        }
+    };
+    b.keysAtPoll = [](int poll) {
+        return poll == 212 ? std::vector<std::string>{"x"} : std::vector<std::string>{};
+    };
+    showTitleSequence();
+    ASSERT_EQ(musicAtPoll.size(), 212u);
+    EXPECT_EQ(musicAtPoll[208], 0u) << "poll 209";
+    EXPECT_EQ(musicAtPoll[209], 1u) << "poll 210";
+    EXPECT_EQ(musicAtPoll[211], 1u) << "poll 212";
+    auto music = b.eventsOf(PlatformEvent::Kind::music);
+    ASSERT_EQ(music.size(), 1u);
+    EXPECT_EQ(music[0].text, balloonTune);
+}
+
+TEST(TitleAnimation, EachRunOfFifteenCyclesShowsEveryBalloonColourOnce) {
+    constexpr size_t cycles = 30;
+    TitleBackend& b = freshTitleBackend();
+    std::vector<int> colours;
+    size_t seenTunes = 0;
+    b.atPoll = [&](int) {
+        // The frame at y = 210 starts the tune and leaves the balloon's inside at (15, 195).
+        if (b.musicCount() > seenTunes) {
+            seenTunes = b.musicCount();
+            colours.push_back(pixelAt(15, 195));
+        }
+    };
+    b.keysAtPoll = [&](int) {
+        return colours.size() == cycles ? std::vector<std::string>{"x"}
+                                        : std::vector<std::string>{};
+    };
+    showTitleSequence();
+    ASSERT_EQ(colours.size(), cycles);
+    for (size_t run = 0; run < 2; ++run) {
+        std::set<int> shown(colours.begin() + long(run * 15),
+                            colours.begin() + long(run * 15 + 15));
+        EXPECT_EQ(shown.size(), 15u) << "run=" << run;
+        EXPECT_EQ(*shown.begin(), 1) << "run=" << run;
+        EXPECT_EQ(*shown.rbegin(), 15) << "run=" << run;
+    }
+}
+
+TEST(TitleAnimation, CornerIsBlankedWhenADescentEnds) {
+    TitleBackend& b = freshTitleBackend();
+    int residue = -1;
+    int blankPrints = 0;
+    b.atPoll = [&](int poll) {
+        if (poll == lastDescentPoll) residue = pixelAt(15, 414);
+    };
+    b.atEvent = [&](const PlatformEvent& e) {
+        if (e.kind != PlatformEvent::Kind::print || e.row != 27) return;
+        ++blankPrints;
+        EXPECT_EQ(e.column, 2);
+        EXPECT_EQ(e.colour, 0);
+        for (int y = 400; y <= 431; ++y)
+            for (int x = 8; x <= 23; ++x) EXPECT_EQ(pixelAt(x, y), 0) << "x=" << x << " y=" << y;
+    };
+    b.keysAtPoll = [](int poll) {
+        return poll == firstWalkPoll ? std::vector<std::string>{"x"} : std::vector<std::string>{};
+    };
+    showTitleSequence();
+    EXPECT_NE(residue, 0) << "the last descent's balloon leaves its inside in the corner";
+    EXPECT_EQ(blankPrints, 1);
+}
+
+TEST(TitleAnimation, EndsOnAClearedScreenTakingOnlyTheOneKey) {
+    TitleBackend& b = freshTitleBackend();
+    b.keysAtPoll = [](int poll) {
+        return poll == 100 ? std::vector<std::string>{"\x1b", "1"} : std::vector<std::string>{};
+    };
+    showTitleSequence();
+    EXPECT_EQ(b.polls, 100);
+    for (size_t i = 0; i < currentFrame().pixels.size(); ++i) {
+        ASSERT_EQ(currentFrame().pixels[i], 0) << "pixel=" << i;
+    }
+    auto keys = b.eventsOf(PlatformEvent::Kind::key);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].text, "\x1b");
+    EXPECT_EQ(pollKey(), "1");
+}
