@@ -1,6 +1,7 @@
 // The headless backend: virtual time, scripted keys, recorded screen, log and sound.
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 

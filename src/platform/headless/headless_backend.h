@@ -1,5 +1,6 @@
-// The headless backend: a virtual clock, keys typed from a key script, and the
-// screen, events and sound recorded into files instead of shown and played.
+// The headless backend: a virtual clock, keys typed from a key script (a key
+// without a timing when the program waits for one), and the screen, events and
+// sound recorded into files instead of shown and played.
 #pragma once
 #include <deque>
 #include <filesystem>
@@ -20,7 +21,7 @@ struct HeadlessOptions {
     std::filesystem::path outDir = ".";
     std::optional<std::filesystem::path> logPath;
     std::optional<std::filesystem::path> wavPath;
-    // 0: stop when the program looks for a key after the script is used up; else
+    // 0: stop when the program waits for a key after the script is used up; else
     // stop this long after the last key was taken.
     double lingerSeconds = 0;
     double maxTimeSeconds = 3600;
