@@ -1,5 +1,5 @@
 // The square-wave voice: a PolyBLEP square at a quarter of full scale, its
-// amplitude ramped over a few milliseconds wherever sound starts or stops.
+// amplitude ramped over 2.5 ms wherever sound starts or stops.
 #include "platform/synth.h"
 
 #include <algorithm>
@@ -33,19 +33,13 @@ double squareAt(double phase, double dt) {
     return value;
 }
 
-// The ramp up runs at a fixed rate; the ramp down before a silence, or before
-// the queue runs dry, is timed to reach zero exactly as the tone ends.
+// The gain rises while a tone sounds and falls, the wave running on, once it has
+// ended: a tone that follows at once carries on seamlessly, however late it was
+// queued, and every start and stop is a short ramp.
 double nextGain(const SquareSynth& synth) {
     constexpr double step = 1 / rampSamples;
-    if (synth.tones.empty() || !audible(synth.tones.front().frequencyHz)) {
-        return std::max(0.0, synth.gain - step);
-    }
-    const double remaining = double(synth.tones.front().endSample - synth.position);
-    const bool nextAudible = synth.tones.size() > 1 && audible(synth.tones[1].frequencyHz);
-    if (!nextAudible && remaining * step <= synth.gain) {
-        return synth.gain - synth.gain / remaining;
-    }
-    return std::min(1.0, synth.gain + step);
+    const bool sounding = !synth.tones.empty() && audible(synth.tones.front().frequencyHz);
+    return sounding ? std::min(1.0, synth.gain + step) : std::max(0.0, synth.gain - step);
 }
 
 void dropRendered(SquareSynth& synth) {
@@ -90,7 +84,8 @@ void renderSamples(SquareSynth& synth, int16_t* out, size_t count) {
 }
 
 size_t tonesPending(const SquareSynth& synth) {
-    return size_t(std::count_if(
+    const auto unplayed = size_t(std::count_if(
         synth.tones.begin(), synth.tones.end(),
         [&synth](const SquareSynth::Tone& t) { return t.endSample > synth.position; }));
+    return unplayed > 0 || synth.gain <= 0 ? unplayed : 1;
 }

@@ -19,11 +19,12 @@ struct SquareSynth {
     double runSeconds = 0;
     double phase = 0;    // of the wave, in cycles, 0 to 1
     double gain = 0;     // of the amplitude ramp, 0 to 1
-    int soundingHz = 0;  // the wave a ramp down keeps playing
+    int soundingHz = 0;  // the wave that a ramp down keeps playing
 };
 
 // Queues a tone (0 Hz: a silence) behind those still pending.
 void pushTone(SquareSynth& synth, int frequencyHz, double seconds);
 void clearTones(SquareSynth& synth);
 void renderSamples(SquareSynth& synth, int16_t* out, size_t count);
+// Tones still to play; the fading end of the last one counts as one.
 size_t tonesPending(const SquareSynth& synth);

@@ -35,16 +35,20 @@ int largestStep(const std::vector<int16_t>& samples, size_t from, size_t to) {
     return largest;
 }
 
+constexpr double rampSamples = 0.0025 * sampleRateHz;
+constexpr double peak = 0.25 * 32767;
+
 TEST(Synth, AToneHasItsPeriodLengthAndLevel) {
     for (const int hz : {65, 262, 440, 1047, 4186}) {
         SquareSynth synth;
         const double seconds = 0.5;
         pushTone(synth, hz, seconds);
+        pushTone(synth, 0, 0.1);
         const size_t length = samplesOf(seconds);
         const auto samples = render(synth, length - 1);
-        EXPECT_EQ(tonesPending(synth), 1u) << "case=" << hz;
+        EXPECT_EQ(tonesPending(synth), 2u) << "case=" << hz;
         render(synth, 1);
-        EXPECT_EQ(tonesPending(synth), 0u) << "case=" << hz;
+        EXPECT_EQ(tonesPending(synth), 1u) << "case=" << hz;
 
         const auto rising = risingCrossings(samples);
         ASSERT_GE(rising.size(), 2u) << "case=" << hz;
@@ -52,10 +56,9 @@ TEST(Synth, AToneHasItsPeriodLengthAndLevel) {
         EXPECT_NEAR(period, double(sampleRateHz) / hz, 0.01 * sampleRateHz / hz) << "case=" << hz;
         EXPECT_NEAR(double(rising.size()), hz * seconds, 2) << "case=" << hz;
 
-        int peak = 0;
-        for (const int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
-        EXPECT_GE(peak, 0.2 * 32767) << "case=" << hz;
-        EXPECT_LE(peak, 0.3 * 32767) << "case=" << hz;
+        int loudest = 0;
+        for (const int16_t s : samples) loudest = std::max(loudest, std::abs(int(s)));
+        EXPECT_NEAR(loudest, peak, 0.02 * peak) << "case=" << hz;
     }
 }
 
@@ -85,7 +88,7 @@ TEST(Synth, ManyTonesSumToTheExactTotal) {
     const struct {
         double seconds;
         int count;
-    } cases[] = {{1.0 / 13, 100}, {0.08 * 7 / 8, 333}, {1.0 / 32 / 8, 500}};
+    } cases[] = {{1.0 / 13, 100}, {0.08 * 7 / 8, 334}, {1.0 / 32 / 8, 500}};
     for (const auto& c : cases) {
         SquareSynth synth;
         for (int i = 0; i < c.count; ++i) pushTone(synth, i % 2 ? 0 : 523, c.seconds);
@@ -101,21 +104,23 @@ TEST(Synth, AToneQueuedAfterAQuietSpellStartsThen) {
     SquareSynth synth;
     pushTone(synth, 440, 0.01);
     render(synth, 5000);
+    EXPECT_EQ(tonesPending(synth), 0u);
     pushTone(synth, 440, 0.01);
-    render(synth, samplesOf(0.01) - 1);
+    pushTone(synth, 0, 0.01);
+    render(synth, samplesOf(0.02) - 1);
     EXPECT_EQ(tonesPending(synth), 1u);
     render(synth, 1);
     EXPECT_EQ(tonesPending(synth), 0u);
 }
 
-// Where sound starts or stops the wave is near zero; where one tone follows
-// another it steps no further than a steady tone's own edges.
+// Sound starts and stops along a 2.5 ms ramp; where one tone follows another the
+// wave runs on, stepping no further than a steady tone's own edges.
 TEST(Synth, NoClicksAtNoteBoundaries) {
     const struct {
         int hz;
         double seconds;
-    } tones[] = {{440, 0.1},   {0, 0.02}, {659, 0.05}, {880, 0.05},
-                 {98, 0.0015}, {0, 0.01}, {147, 0.1}};
+    } tones[] = {{440, 0.1},    {0, 0.02},     {659, 0.05},  {880, 0.05}, {523, 0.0301},
+                 {784, 0.0203}, {330, 0.0407}, {98, 0.0015}, {0, 0.01},   {147, 0.1}};
     SquareSynth synth;
     std::vector<size_t> boundaries;
     double end = 0;
@@ -126,19 +131,20 @@ TEST(Synth, NoClicksAtNoteBoundaries) {
     }
     const auto samples = render(synth, boundaries.back() + 500);
     const int steadyStep = largestStep(samples, 1000, 3000);
-    const int nearZero = int(0.05 * 32767);
     for (size_t i = 0; i < boundaries.size(); ++i) {
         const size_t at = boundaries[i];
         const bool soundBefore = tones[i].hz > 0;
         const bool soundAfter = i + 1 < boundaries.size() && tones[i + 1].hz > 0;
         EXPECT_LE(largestStep(samples, at - 3, at + 3), steadyStep) << "case=boundary " << i;
-        if (soundBefore != soundAfter) {
-            for (size_t j = at - 2; j < at + 2; ++j) {
-                EXPECT_LE(std::abs(samples[j]), nearZero) << "case=boundary " << i << " at " << j;
-            }
+        for (size_t k = 0; soundBefore != soundAfter && k < size_t(rampSamples); ++k) {
+            const double rampShare = soundAfter ? (k + 1) / rampSamples : 1 - k / rampSamples;
+            EXPECT_LE(std::abs(samples[at + k]), peak * rampShare + 1)
+                << "case=boundary " << i << " +" << k;
         }
     }
-    for (size_t j = boundaries.back(); j < samples.size(); ++j) ASSERT_EQ(samples[j], 0);
+    const size_t quietFrom = boundaries.back() + size_t(rampSamples) + 1;
+    for (size_t j = quietFrom; j < samples.size(); ++j) ASSERT_EQ(samples[j], 0) << "at " << j;
+    EXPECT_EQ(tonesPending(synth), 0u);
 }
 
 }  // namespace
