@@ -20,11 +20,15 @@ constexpr double pauseSlackSeconds = 0.05;
 double pauseDeadline = -std::numeric_limits<double>::infinity();
 std::mt19937 generator;
 
-void recordEnd(int status) {
+// Files close as the stack unwinds to main; the sound stops here.
+[[noreturn]] void endWith(int status, bool fatal) {
+    clearMusicQueue();
+    backend().stopSound();
     PlatformEvent event{};
     event.kind = PlatformEvent::Kind::end;
     event.status = status;
     recordEvent(event);
+    throw ProgramEnd{status, fatal};
 }
 }  // namespace
 
@@ -53,12 +57,7 @@ void seedFromClock() {
     generator.seed(seed);
 }
 
-void endProgram() {
-    clearMusicQueue();
-    backend().stopSound();
-    recordEnd(0);
-    throw ProgramEnd{0, false};
-}
+void endProgram() { endWith(0, false); }
 
 void fatalError(const std::string& message) {
     PlatformEvent event{};
@@ -69,12 +68,10 @@ void fatalError(const std::string& message) {
     printText(message);
     printText("");
     printText("Hit any key to return to system", PrintEnd::none);
+    // An empty poll lets the backend idle, so this wait does not spin.
     while (pollKey().empty()) {
     }
-    clearMusicQueue();
-    backend().stopSound();
-    recordEnd(4);
-    throw ProgramEnd{4, true};
+    endWith(4, true);
 }
 
 void resetClock() {
