@@ -1,1 +1,414 @@
-// Placeholder until the window backend lands.
+// The window backend: an SDL2 window showing the frame through a streaming
+// texture, its keyboard, a steady clock and an audio device playing the tones.
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "platform/sdl/keys.h"
+#include "platform/sdl/view.h"
+#include "platform/services.h"
+#include "platform/synth.h"
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace {
+constexpr int audioBufferSamples = 512;
+// Once nothing has been drawn for this long, an idle wait may last longer.
+constexpr double quietSeconds = 0.5;
+constexpr double busyIdleSeconds = 0.001;
+constexpr double quietIdleSeconds = 0.050;
+// Events handled per pump, so that a flood of them cannot hold the program up.
+constexpr int eventsPerPump = 512;
+constexpr double freshPumpSeconds = 0.0005;
+constexpr int fallbackRefreshHz = 60;
+// With vsync a present waits for the refresh itself; asking a little early
+// keeps every refresh in reach.
+constexpr double vsyncLeadSeconds = 0.002;
+constexpr double quietSoundSeconds = 2;
+constexpr double never = std::numeric_limits<double>::infinity();
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void noWindow() {
+    std::fprintf(stderr, "vextrel: cannot open a window: %s\n", SDL_GetError());
+    SDL_Quit();
+    std::exit(1);
+}
+
+// Short pauses are far below a millisecond; the default timer slack would
+// stretch each of them.
+void tightenTimerSlack() {
+#ifdef __linux__
+    prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
+}
+
+void preciseSleep(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// An OpenGL drawn by the processor spreads every frame over all cores; SDL's
+// own software renderer shows the same picture for a fraction of the work.
+bool drawnByProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (std::string_view(info.name).find("opengl") == std::string_view::npos) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned glRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(glRenderer) : nullptr;
+    if (!name) return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
+           text.find("Software Rasterizer") != text.npos;
+}
+
+SDL_Renderer* openRenderer(SDL_Window* window) {
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer && drawnByProcessor(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return renderer ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
+class WindowBackend : public Backend {
+public:
+    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+    ~WindowBackend() override;
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    double now() override;
+    double timeOfDay() override;
+    void pumpInput(bool looking) override;
+    void sleepUntil(double deadline, bool wakeOnKey) override;
+    void idle() override;
+    void queueTone(const ToneEntry& tone) override;
+    void stopSound() override;
+
+private:
+    static void fillAudio(void* self, Uint8* stream, int bytes);
+    bool openAudioDevice();
+    void closeAudioDevice();
+    void noSound();
+    void closeAudioWhenQuiet();
+    void handle(const SDL_Event& event);
+    void pumpEvents();
+    void waitForEvents(double seconds);
+    void toggleFullscreen();
+    bool presentWanted(double time) const;
+    double secondsToPresent(double time) const;
+    void presentIfDue();
+    void present();
+
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    Clock::time_point start = Clock::now();
+    double presentIntervalSeconds = 1.0 / fallbackRefreshHz;
+    double lastPresentAt = -never;
+    std::optional<uint64_t> uploadedGeneration;
+    bool uploadedCursorOn = false;
+    bool redrawNeeded = true;
+    uint64_t seenGeneration = 0;
+    double lastDrawnAt = 0;
+    double waitedAt = -never;
+    int windowedWidth = screenWidth;
+    int windowedHeight = screenHeight;
+    SDL_AudioDeviceID audio = 0;
+    bool soundAvailable = true;
+    // When a device that has nothing left to play may close.
+    double soundDoneAt = never;
+    SquareSynth synth;
+};
+
+WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
+    : window(window), renderer(renderer), texture(texture) {
+    SDL_DisplayMode mode{};
+    const int refreshHz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
+                              ? mode.refresh_rate
+                              : fallbackRefreshHz;
+    presentIntervalSeconds = 1.0 / refreshHz;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC)) {
+        presentIntervalSeconds =
+            std::max(presentIntervalSeconds - vsyncLeadSeconds, presentIntervalSeconds / 2);
+    }
+    SDL_StartTextInput();
+    tightenTimerSlack();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openAudioDevice()) noSound();
+}
+
+WindowBackend::~WindowBackend() {
+    if (audio) SDL_CloseAudioDevice(audio);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+double WindowBackend::now() { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double WindowBackend::timeOfDay() {
+    const auto wall = std::chrono::system_clock::now();
+    const std::time_t whole = std::chrono::system_clock::to_time_t(wall);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    const double fraction =
+        std::chrono::duration<double>(wall - std::chrono::system_clock::from_time_t(whole)).count();
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+void WindowBackend::pumpInput(bool) {
+    pumpEvents();
+    presentIfDue();
+}
+
+void WindowBackend::sleepUntil(double deadline, bool wakeOnKey) {
+    const uint64_t keysBefore = keysArrived();
+    for (;;) {
+        pumpEvents();
+        presentIfDue();
+        if (wakeOnKey && keysArrived() != keysBefore) return;
+        const double time = now();
+        if (time >= deadline) return;
+        waitForEvents(std::min(deadline - time, secondsToPresent(time)));
+    }
+}
+
+void WindowBackend::idle() {
+    presentIfDue();
+    closeAudioWhenQuiet();
+    const double time = now();
+    const double longest = time - lastDrawnAt > quietSeconds ? quietIdleSeconds : busyIdleSeconds;
+    waitForEvents(std::min(longest, secondsToPresent(time)));
+}
+
+void WindowBackend::queueTone(const ToneEntry& tone) {
+    if (!soundAvailable) return;
+    if (!audio && !openAudioDevice()) {
+        noSound();
+        return;
+    }
+    SDL_LockAudioDevice(audio);
+    pushTone(synth, tone.hz, tone.seconds);
+    SDL_UnlockAudioDevice(audio);
+    soundDoneAt = never;
+}
+
+void WindowBackend::stopSound() {
+    if (!audio) return;
+    SDL_LockAudioDevice(audio);
+    clearTones(synth);
+    SDL_UnlockAudioDevice(audio);
+    closeAudioDevice();
+}
+
+void WindowBackend::fillAudio(void* self, Uint8* stream, int bytes) {
+    auto& backend = *static_cast<WindowBackend*>(self);
+    renderSamples(backend.synth, reinterpret_cast<int16_t*>(stream), size_t(bytes) / 2);
+}
+
+bool WindowBackend::openAudioDevice() {
+    SDL_AudioSpec wanted{};
+    wanted.freq = sampleRateHz;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = audioBufferSamples;
+    wanted.callback = fillAudio;
+    wanted.userdata = this;
+    // SDL converts to whatever the device takes.
+    audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (audio) SDL_PauseAudioDevice(audio, 0);
+    return audio != 0;
+}
+
+void WindowBackend::closeAudioDevice() {
+    SDL_CloseAudioDevice(audio);
+    audio = 0;
+    soundDoneAt = never;
+}
+
+void WindowBackend::noSound() {
+    std::fprintf(stderr, "vextrel: no sound, playing silently: %s\n", SDL_GetError());
+    soundAvailable = false;
+}
+
+// An open device keeps its thread waking about a hundred times a second even
+// while it plays nothing; a game waiting quietly for a key closes it.
+void WindowBackend::closeAudioWhenQuiet() {
+    if (!audio) return;
+    SDL_LockAudioDevice(audio);
+    const bool playing = tonesPending(synth) > 0;
+    SDL_UnlockAudioDevice(audio);
+    if (playing) {
+        soundDoneAt = never;
+        return;
+    }
+    const double time = now();
+    if (soundDoneAt == never) soundDoneAt = time + quietSoundSeconds;
+    if (time >= soundDoneAt) closeAudioDevice();
+}
+
+void WindowBackend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            endProgram();
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram();
+            redrawNeeded = true;
+            break;
+        case SDL_KEYDOWN:
+            if (togglesFullscreen(event.key.keysym.sym, event.key.keysym.mod)) {
+                if (!event.key.repeat) toggleFullscreen();
+            } else if (const auto key = keyForPress(event.key.keysym.sym)) {
+                pushKey(*key);
+            }
+            break;
+        case SDL_TEXTINPUT:
+            for (const std::string& key : keysForText(event.text.text)) pushKey(key);
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowBackend::pumpEvents() {
+    // A wait on events that has just returned pumped them already.
+    if (now() - waitedAt > freshPumpSeconds) SDL_PumpEvents();
+    SDL_Event event;
+    for (int handled = 0;
+         handled < eventsPerPump &&
+         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+         ++handled) {
+        handle(event);
+    }
+    const uint64_t generation = currentFrame().generation;
+    if (generation != seenGeneration) {
+        seenGeneration = generation;
+        lastDrawnAt = now();
+    }
+}
+
+// Whole milliseconds wait on window events, so a key ends the wait at once;
+// the rest is slept precisely.
+void WindowBackend::waitForEvents(double seconds) {
+    if (seconds >= 0.001) {
+        SDL_Event event;
+        const bool got = SDL_WaitEventTimeout(&event, int(seconds * 1000));
+        waitedAt = now();
+        if (got) handle(event);
+    } else if (seconds > 0) {
+        preciseSleep(seconds);
+    }
+}
+
+void WindowBackend::toggleFullscreen() {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+    } else {
+        SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    redrawNeeded = true;
+}
+
+bool WindowBackend::presentWanted(double time) const {
+    const Frame& frame = currentFrame();
+    return redrawNeeded || uploadedGeneration != frame.generation ||
+           (frame.inputCursorShown && cursorBlinkOn(time) != uploadedCursorOn);
+}
+
+double WindowBackend::secondsToPresent(double time) const {
+    const double due = lastPresentAt + presentIntervalSeconds;
+    if (presentWanted(time)) return std::max(due - time, 0.0);
+    if (!currentFrame().inputCursorShown) return never;
+    const double toggleAt = (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds;
+    return std::max(toggleAt, due) - time;
+}
+
+void WindowBackend::presentIfDue() {
+    const double time = now();
+    if (presentWanted(time) && time >= lastPresentAt + presentIntervalSeconds) present();
+}
+
+void WindowBackend::present() {
+    const Frame& frame = currentFrame();
+    const bool cursorOn = cursorBlinkOn(now());
+    const bool upload = uploadedGeneration != frame.generation ||
+                        (frame.inputCursorShown && cursorOn != uploadedCursorOn);
+    if (upload) {
+        void* pixels = nullptr;
+        int pitchBytes = 0;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitchBytes) == 0) {
+            convertFrame(frame, cursorOn, static_cast<uint32_t*>(pixels),
+                         pitchBytes / int(sizeof(uint32_t)));
+            SDL_UnlockTexture(texture);
+        }
+        uploadedGeneration = frame.generation;
+        uploadedCursorOn = cursorOn;
+    }
+    // A hidden window may not present at all; the frame counts as shown anyway.
+    if (!(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
+        int drawableWidth = 0, drawableHeight = 0;
+        SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight);
+        const Viewport view = fitScreen(drawableWidth, drawableHeight);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect target{view.x, view.y, view.width, view.height};
+        if (view.width > 0 && view.height > 0) SDL_RenderCopy(renderer, texture, nullptr, &target);
+        SDL_RenderPresent(renderer);
+    }
+    lastPresentAt = now();
+    redrawNeeded = false;
+    if (upload) markPresented();
+}
+
+// Without a display SDL falls back to a driver that shows nothing; only one
+// asked for by name may be used.
+bool showsNothingUnasked() {
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return (driver == "offscreen" || driver == "dummy") &&
+           !(asked && std::string_view(asked).find(driver) != std::string_view::npos);
+}
+}  // namespace
+
+std::unique_ptr<Backend> openWindowBackend() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) noWindow();
+    if (showsNothingUnasked()) {
+        SDL_SetError("no display found");
+        noWindow();
+    }
+    SDL_Rect usable{0, 0, screenWidth, screenHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const int scale = openingScale(usable.w, usable.h);
+    SDL_Window* window = SDL_CreateWindow("Vextrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          screenWidth * scale, screenHeight * scale,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) noWindow();
+    SDL_Renderer* renderer = openRenderer(window);
+    if (!renderer) noWindow();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Texture* texture = SDL_CreateTexture(
+        renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+    if (!texture) noWindow();
+    return std::make_unique<WindowBackend>(window, renderer, texture);
+}
