@@ -9,109 +9,107 @@ std::string scan(int code) { return std::string{'\0', char(code)}; }
 std::string code(int c) { return std::string(1, char(c)); }
 
 TEST(SdlKeys, PressesGiveControlCodesAndScanCodes) {
-  struct Case {
-    SDL_Keycode key;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {SDLK_ESCAPE, code(27)},
-      {SDLK_RETURN, code(13)},
-      {SDLK_KP_ENTER, code(13)},
-      {SDLK_BACKSPACE, code(8)},
-      {SDLK_TAB, code(9)},
-      {SDLK_F1, scan(59)},
-      {SDLK_F5, scan(63)},
-      {SDLK_F10, scan(68)},
-      {SDLK_F11, scan(133)},
-      {SDLK_F12, scan(134)},
-      {SDLK_HOME, scan(71)},
-      {SDLK_UP, scan(72)},
-      {SDLK_PAGEUP, scan(73)},
-      {SDLK_LEFT, scan(75)},
-      {SDLK_RIGHT, scan(77)},
-      {SDLK_END, scan(79)},
-      {SDLK_DOWN, scan(80)},
-      {SDLK_PAGEDOWN, scan(81)},
-      {SDLK_INSERT, scan(82)},
-      {SDLK_DELETE, scan(83)},
-      // Characters come as typed text, modifiers give nothing by themselves.
-      {SDLK_a, std::nullopt},
-      {SDLK_SPACE, std::nullopt},
-      {SDLK_1, std::nullopt},
-      {SDLK_LSHIFT, std::nullopt},
-      {SDLK_KP_8, std::nullopt},
-      {SDLK_F13, std::nullopt},
-  };
-  for (const auto &c : cases) {
-    EXPECT_EQ(keyForPress(c.key), c.expected)
-        << "case=" << SDL_GetKeyName(c.key);
-  }
+    struct Case {
+        SDL_Keycode key;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, code(27)},
+        {SDLK_RETURN, code(13)},
+        {SDLK_KP_ENTER, code(13)},
+        {SDLK_BACKSPACE, code(8)},
+        {SDLK_TAB, code(9)},
+        {SDLK_F1, scan(59)},
+        {SDLK_F5, scan(63)},
+        {SDLK_F10, scan(68)},
+        {SDLK_F11, scan(133)},
+        {SDLK_F12, scan(134)},
+        {SDLK_HOME, scan(71)},
+        {SDLK_UP, scan(72)},
+        {SDLK_PAGEUP, scan(73)},
+        {SDLK_LEFT, scan(75)},
+        {SDLK_RIGHT, scan(77)},
+        {SDLK_END, scan(79)},
+        {SDLK_DOWN, scan(80)},
+        {SDLK_PAGEDOWN, scan(81)},
+        {SDLK_INSERT, scan(82)},
+        {SDLK_DELETE, scan(83)},
+        // Characters come as typed text, modifiers give nothing by themselves.
+        {SDLK_a, std::nullopt},
+        {SDLK_SPACE, std::nullopt},
+        {SDLK_1, std::nullopt},
+        {SDLK_LSHIFT, std::nullopt},
+        {SDLK_KP_8, std::nullopt},
+        {SDLK_F13, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(keyForPress(c.key), c.expected) << "case=" << SDL_GetKeyName(c.key);
+    }
 }
 
 TEST(SdlKeys, AltEnterTogglesFullscreen) {
-  struct Case {
-    SDL_Keycode key;
-    uint16_t modifiers;
-    bool toggles;
-  };
-  const Case cases[] = {
-      {SDLK_RETURN, KMOD_LALT, true},
-      {SDLK_KP_ENTER, KMOD_RALT, true},
-      {SDLK_RETURN, KMOD_LALT | KMOD_NUM, true},
-      {SDLK_RETURN, KMOD_NONE, false},
-      {SDLK_RETURN, KMOD_LCTRL, false},
-      {SDLK_RETURN, KMOD_NUM | KMOD_CAPS, false},
-      {SDLK_a, KMOD_LALT, false},
-      {SDLK_ESCAPE, KMOD_LALT, false},
-  };
-  for (const auto &c : cases) {
-    EXPECT_EQ(togglesFullscreen(c.key, c.modifiers), c.toggles)
-        << "case=" << SDL_GetKeyName(c.key) << " mod=" << c.modifiers;
-  }
+    struct Case {
+        SDL_Keycode key;
+        uint16_t modifiers;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {SDLK_RETURN, KMOD_LALT, true},
+        {SDLK_KP_ENTER, KMOD_RALT, true},
+        {SDLK_RETURN, KMOD_LALT | KMOD_NUM, true},
+        {SDLK_RETURN, KMOD_NONE, false},
+        {SDLK_RETURN, KMOD_LCTRL, false},
+        {SDLK_RETURN, KMOD_NUM | KMOD_CAPS, false},
+        {SDLK_a, KMOD_LALT, false},
+        {SDLK_ESCAPE, KMOD_LALT, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(togglesFullscreen(c.key, c.modifiers), c.toggles)
+            << "case=" << SDL_GetKeyName(c.key) << " mod=" << c.modifiers;
+    }
 }
 
 TEST(SdlKeys, TypedTextMapsToCodePage437) {
-  struct Case {
-    const char *text;
-    std::vector<std::string> expected;
-  };
-  const Case cases[] = {
-      {"a", {"a"}},
-      {"Ok 1!", {"O", "k", " ", "1", "!"}},
-      {"~", {"~"}},
-      {"\xC3\xA4", {code(132)}},     // a umlaut
-      {"\xC3\x87", {code(128)}},     // C cedilla
-      {"\xC3\xA9", {code(130)}},     // e acute
-      {"\xC2\xA3", {code(156)}},     // pound sign
-      {"\xC3\x9F", {code(225)}},     // sharp s
-      {"\xC2\xB0", {code(248)}},     // degree sign
-      {"\xE2\x96\x88", {code(219)}}, // full block
-      {"\xC3\xBC\xC3\xB6", {code(129), code(148)}},
-      // Characters without a place are dropped, the rest of the text kept.
-      {"\xE2\x82\xAC", {}},           // euro sign
-      {"x\xE4\xB8\xADy", {"x", "y"}}, // a CJK character between two letters
-      {"\xF0\x9F\x98\x80", {}},       // an emoji
-      // Glyphs of control codes must not act as Enter, Esc, Backspace or Tab.
-      {"\xE2\x99\xAA", {}}, // note: the glyph of 13
-      {"\xE2\x86\x90", {}}, // left arrow: the glyph of 27
-      {"\xE2\x97\x98", {}}, // inverse bullet: the glyph of 8
-      {"\xE2\x98\xBA", {}}, // smiling face: the glyph of 1
-      {"\xE2\x8C\x82", {}}, // house: the glyph of 127
-      // Broken UTF-8 is dropped without losing what follows.
-      {"a\xFF"
-       "b",
-       {"a", "b"}},
-      {"\xC3", {}},
-      {"\xC3"
-       "a",
-       {"a"}},
-      {"\xC0\x8D", {}},     // an overlong carriage return
-      {"\xE0\x80\x9B", {}}, // an overlong escape
-      {"", {}},
-  };
-  for (const auto &c : cases) {
-    EXPECT_EQ(keysForText(c.text), c.expected)
-        << "case=" << testing::PrintToString(c.text);
-  }
+    struct Case {
+        const char *text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a", {"a"}},
+        {"Ok 1!", {"O", "k", " ", "1", "!"}},
+        {"~", {"~"}},
+        {"\xC3\xA4", {code(132)}},      // a umlaut
+        {"\xC3\x87", {code(128)}},      // C cedilla
+        {"\xC3\xA9", {code(130)}},      // e acute
+        {"\xC2\xA3", {code(156)}},      // pound sign
+        {"\xC3\x9F", {code(225)}},      // sharp s
+        {"\xC2\xB0", {code(248)}},      // degree sign
+        {"\xE2\x96\x88", {code(219)}},  // full block
+        {"\xC3\xBC\xC3\xB6", {code(129), code(148)}},
+        // Characters without a place are dropped, the rest of the text kept.
+        {"\xE2\x82\xAC", {}},            // euro sign
+        {"x\xE4\xB8\xADy", {"x", "y"}},  // a CJK character between two letters
+        {"\xF0\x9F\x98\x80", {}},        // an emoji
+        // Glyphs of control codes must not act as Enter, Esc, Backspace or Tab.
+        {"\xE2\x99\xAA", {}},  // note: the glyph of 13
+        {"\xE2\x86\x90", {}},  // left arrow: the glyph of 27
+        {"\xE2\x97\x98", {}},  // inverse bullet: the glyph of 8
+        {"\xE2\x98\xBA", {}},  // smiling face: the glyph of 1
+        {"\xE2\x8C\x82", {}},  // house: the glyph of 127
+        // Broken UTF-8 is dropped without losing what follows.
+        {"a\xFF"
+         "b",
+         {"a", "b"}},
+        {"\xC3", {}},
+        {"\xC3"
+         "a",
+         {"a"}},
+        {"\xC0\x8D", {}},      // an overlong carriage return
+        {"\xE0\x80\x9B", {}},  // an overlong escape
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(keysForText(c.text), c.expected) << "case=" << testing::PrintToString(c.text);
+    }
 }
-} // namespace
+}  // namespace

@@ -32,7 +32,7 @@ constexpr double busyIdleSeconds = 0.001;
 constexpr double quietIdleSeconds = 0.050;
 // Events handled per pump, so that a flood of them cannot hold the program up.
 constexpr int eventsPerPump = 512;
-constexpr double freshPumpSeconds = 0.0005;
+constexpr double pumpIntervalSeconds = 0.001;
 constexpr int fallbackRefreshHz = 60;
 // With vsync a present waits for the refresh itself; asking a little early
 // keeps every refresh in reach.
@@ -128,7 +128,7 @@ private:
     bool redrawNeeded = true;
     uint64_t seenGeneration = 0;
     double lastDrawnAt = 0;
-    double waitedAt = -never;
+    double pumpedAt = -never;
     int windowedWidth = screenWidth;
     int windowedHeight = screenHeight;
     SDL_AudioDeviceID audio = 0;
@@ -290,8 +290,13 @@ void WindowBackend::handle(const SDL_Event& event) {
 }
 
 void WindowBackend::pumpEvents() {
-    // A wait on events that has just returned pumped them already.
-    if (now() - waitedAt > freshPumpSeconds) SDL_PumpEvents();
+    // Pauses come thousands of times a second; asking the display for events
+    // once a millisecond is soon enough for any key.
+    const double time = now();
+    if (time - pumpedAt >= pumpIntervalSeconds) {
+        SDL_PumpEvents();
+        pumpedAt = time;
+    }
     SDL_Event event;
     for (int handled = 0;
          handled < eventsPerPump &&
@@ -302,7 +307,7 @@ void WindowBackend::pumpEvents() {
     const uint64_t generation = currentFrame().generation;
     if (generation != seenGeneration) {
         seenGeneration = generation;
-        lastDrawnAt = now();
+        lastDrawnAt = time;
     }
 }
 
@@ -312,7 +317,7 @@ void WindowBackend::waitForEvents(double seconds) {
     if (seconds >= 0.001) {
         SDL_Event event;
         const bool got = SDL_WaitEventTimeout(&event, int(seconds * 1000));
-        waitedAt = now();
+        pumpedAt = now();
         if (got) handle(event);
     } else if (seconds > 0) {
         preciseSleep(seconds);
