@@ -21,7 +21,7 @@ constexpr float descentEndY = 430;
 constexpr float walkStartX = 6;
 constexpr float walkEndX = 637;
 constexpr float walkHeadY = 430;
-constexpr float balloonTuneY = 210;
+constexpr float balloonFromY = 210;
 
 struct TextStep {
     float colour;
@@ -126,12 +126,12 @@ void fillBalloon(float x, float centreY, float colour) { floodFill(x, centreY, c
 bool runDescent(float startY, float balloonColour) {
     for (float y = startY;;) {
         const float figureColour = pickFigureColour();
-        const bool withBalloon = y >= balloonTuneY;
+        const bool withBalloon = y >= balloonFromY;
         drawDescentFigure(y, figureColour);
         if (withBalloon) {
             drawBalloon(15, y + 9.5f, y - 15, stringColour, balloonColour);
             fillBalloon(15, y - 15, balloonColour);
-            if (y == balloonTuneY) playMusic("mbl64o2a");
+            if (y == balloonFromY) playMusic("mbl64o2a");
         }
         pauseSteps(50);
         drawDescentFigure(y, 0);
