@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/figure.h"
+#include "game/game_text.h"
 #include "platform/services.h"
 
 namespace {
@@ -30,14 +31,6 @@ struct RoundState {
 };
 
 bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
-
-// Only "a" to "z" change; every other byte stays as it is.
-std::string upperCased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return text;
-}
 
 void printLabelled(int row, const std::string& label, const std::string& value, float valueColour) {
     locate(row, 1);

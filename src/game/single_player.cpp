@@ -2,6 +2,7 @@
 // drawn from the phrase library, each followed by its won or lost sequence.
 #include <string>
 
+#include "game/game_text.h"
 #include "game/games.h"
 #include "game/round.h"
 #include "game/sequences.h"
@@ -9,20 +10,6 @@
 #include "platform/services.h"
 
 namespace {
-
-constexpr size_t longestName = 32;
-constexpr float longestPhrase = 79;
-
-void askPlayerName(GameState& state) {
-    for (;;) {
-        state.playerOneName = readLine("Name of player 1:  ");
-        if (state.playerOneName.size() <= longestName) break;
-        printText("Not longer than 32 characters");
-    }
-    if (state.playerOneName.find_first_not_of(' ') == std::string::npos) {
-        state.playerOneName = "Tolaisetoentaname";
-    }
-}
 
 // Plays games until the player declines (which ends the program) or a drawn
 // phrase is too long for the board's row, which sends the player back to the name.
@@ -53,7 +40,7 @@ void playGames(GameState& state, PhraseLibrary& library) {
 void runSinglePlayerGame(GameState& state) {
     PhraseLibrary library;
     for (;;) {
-        askPlayerName(state);
+        state.playerOneName = askPlayerName("Name of player 1:  ", "Tolaisetoentaname");
         playGames(state, library);
         clearScreen();
     }

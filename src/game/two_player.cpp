@@ -2,14 +2,13 @@
 // for the other to guess, with a scoreboard after every round player 1 guessed.
 #include <string>
 
+#include "game/game_text.h"
 #include "game/games.h"
 #include "game/round.h"
 #include "platform/services.h"
 
 namespace {
 
-constexpr size_t longestName = 32;
-constexpr float longestPhrase = 79;
 // A name this short leaves room before the "won" column for one more zone move.
 constexpr size_t shortNameLength = 15;
 const std::string escKey = "\x1b";
@@ -21,24 +20,6 @@ struct Scores {
     float playerTwoWins = 0;
     float playerTwoLosses = 0;
 };
-
-std::string askName(const std::string& prompt, const std::string& defaultName) {
-    std::string name;
-    for (;;) {
-        name = readLine(prompt);
-        if (name.size() <= longestName) break;
-        printText("Not longer than 32 characters");
-    }
-    if (name.find_first_not_of(' ') == std::string::npos) return defaultName;
-    return name;
-}
-
-std::string upperCased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // Waits for the space bar while the guesser looks away; Esc ends the program.
 void waitForSpace() {
@@ -120,8 +101,8 @@ void playTurns(GameState& state, Scores& scores) {
 void runTwoPlayerGame(GameState& state) {
     Scores scores;
     for (;;) {
-        state.playerOneName = askName("Name of player 1:  ", "Tolaisetoentaname");
-        state.playerTwoName = askName("Name of player 2:  ", "Noname");
+        state.playerOneName = askPlayerName("Name of player 1:  ", "Tolaisetoentaname");
+        state.playerTwoName = askPlayerName("Name of player 2:  ", "Noname");
         playTurns(state, scores);
         clearScreen();
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/game_text.h"
 #include "library/item_reader.h"
 #include "library/library_files.h"
 #include "platform/services.h"
@@ -50,8 +51,6 @@ void pickPuzzle(const PhraseLibrary& library, GameState& state) {
     state.phrase = library.phraseList.at(entry);
     state.category = library.categoryList.at(entry);
     if (state.category.empty()) state.category = "Not given";
-    for (char& c : state.phrase) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
+    state.phrase = upperCased(state.phrase);
     state.phraseLength = float(state.phrase.size());
 }
