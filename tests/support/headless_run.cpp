@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/headless/screenshot.h"
+
 extern char** environ;
 
 namespace {
@@ -26,24 +28,6 @@ std::string readWhole(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-void appendUtf8(std::string& out, uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | (codePoint >> 6));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | (codePoint >> 12));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | (codePoint >> 18));
-        out += char(0x80 | ((codePoint >> 12) & 0x3F));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    }
 }
 
 // Reads one flat JSON object: string, number and number-list values.
@@ -154,7 +138,7 @@ private:
                         at_ += 2;
                         code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
                     }
-                    appendUtf8(out, code);
+                    out += utf8(code);
                     break;
                 }
                 default:
