@@ -65,7 +65,9 @@ fs::path resolve(const std::string& name) {
 
 ItemFile openItemFile(const std::string& name) {
     std::ifstream stream(resolve(name), std::ios::binary);
-    if (!stream) fatalError("Permission denied");
+    // A file that is there but cannot be opened has no message of its own in the
+    // library's error table.
+    if (!stream) fatalError("File not found");
     ItemFile file;
     file.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     return file;

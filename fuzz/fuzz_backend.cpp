@@ -1,0 +1,31 @@
+// The fuzz targets' in-process backend.
+#include "fuzz_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void FuzzBackend::pumpInput(bool looking) {
+    if (looking) pushKey(" ");
+}
+
+void FuzzBackend::sleepUntil(double deadline, bool) {
+    if (deadline > clock) clock = deadline;
+}
+
+void FuzzBackend::record(const PlatformEvent& event) {
+    if (event.kind == PlatformEvent::Kind::fatal) fatalMessage = event.text;
+}
+
+FuzzBackend& freshFuzzBackend() {
+    static FuzzBackend backend;
+    backend.clock = 0;
+    backend.fatalMessage.reset();
+    installBackend(backend);
+    resetPlatform();
+    return backend;
+}
+
+void fuzzFailure(const std::string& what) {
+    std::fprintf(stderr, "fuzz: %s\n", what.c_str());
+    std::abort();
+}

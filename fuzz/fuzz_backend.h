@@ -1,0 +1,28 @@
+// An in-process backend for the fuzz targets: a virtual clock that jumps to
+// every deadline, a key ready whenever one is looked for (so the fatal report's
+// wait ends at once), and the fatal message kept for the target to check.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+
+class FuzzBackend : public Backend {
+public:
+    double now() override { return clock; }
+    double timeOfDay() override { return 12 * 3600 + clock; }
+    void pumpInput(bool looking) override;
+    void sleepUntil(double deadline, bool wakeOnKey) override;
+    void idle() override { clock += 0.001; }
+    void queueTone(const ToneEntry&) override {}
+    void stopSound() override {}
+    void record(const PlatformEvent& event) override;
+
+    double clock = 0;
+    std::optional<std::string> fatalMessage;
+};
+
+// Installs a fresh FuzzBackend with a reset platform, as a new program starts.
+FuzzBackend& freshFuzzBackend();
+// Reports a broken promise and aborts, so that libFuzzer keeps the input.
+[[noreturn]] void fuzzFailure(const std::string& what);
