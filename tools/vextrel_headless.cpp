@@ -57,10 +57,17 @@ double timeOfDay(const std::string& value) {
     return h * 3600.0 + m * 60.0 + s + (fraction.empty() ? 0.0 : std::stod("0" + fraction));
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("cannot read the key script " + path);
+// "-" is standard input, so a script can be piped in.
+std::string readKeyScript(const std::string& path) {
     std::ostringstream bytes;
+    if (path == "-") {
+        bytes << std::cin.rdbuf();
+        return bytes.str();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path)) {
+        throw UsageError("cannot read the key script " + path);
+    }
     bytes << in.rdbuf();
     return bytes.str();
 }
@@ -72,7 +79,7 @@ HeadlessOptions parseOptions(const std::vector<std::string>& args) {
         if (i + 1 == args.size()) throw UsageError(option + " needs a value");
         const std::string& value = args[i + 1];
         if (option == "--keys") {
-            options.script = parseKeyScript(readFile(value));
+            options.script = parseKeyScript(readKeyScript(value));
         } else if (option == "--clock") {
             options.startOfDaySeconds = timeOfDay(value);
         } else if (option == "--out") {

@@ -1,8 +1,10 @@
 // The headless runner's own contract: exit statuses, option and script faults,
 // shots, the event log, key timing, stopping, the clock option and the WAV.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,6 +118,7 @@ TEST(HeadlessRunnerStatus, RefusesBadOptionsAndScriptsWithoutRunning) {
         {"x{esc}", {"--clock", "7:00:00"}, "--clock needs HH:MM:SS[.ss]"},
         {"x{esc}", {"--clock", "07:00:00."}, "--clock needs HH:MM:SS[.ss]"},
         {"x{esc}", {"--keys", "/nonexistent/keys"}, "cannot read the key script"},
+        {"x{esc}", {"--keys", "."}, "cannot read the key script ."},
         {"x{nope}", {}, "unknown key {nope}"},
         {"x{wait 1}", {}, "{wait} has no key after it"},
     };
@@ -177,6 +180,19 @@ TEST(HeadlessRunnerKeys, NamedKeysReachTheProgramAsTheirCodes) {
     for (const LogEvent& e : run.eventsOf("key")) codes.push_back(e.codes);
     EXPECT_EQ(codes, (std::vector<std::vector<int>>{
                          {'x'}, {0, 59}, {0, 134}, {0, 83}, {200}, {13}, {27}}));
+}
+
+TEST(HeadlessRunnerKeys, ScriptCanBePipedInOnStandardInput) {
+    ScratchDir dir;
+    dir.write("keys.txt", "x{esc}");
+    const std::string command = "cd '" + dir.path.string() +
+                                "' && '" VEXTREL_HEADLESS
+                                "' --keys - --out out < keys.txt 2> stderr.txt";
+    const int waitStatus = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(waitStatus));
+    // Esc at the player-count prompt ends the program itself; unread keys would leave it waiting.
+    EXPECT_EQ(WEXITSTATUS(waitStatus), 0) << readBytes(dir.path / "stderr.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "out" / "final.png"));
 }
 
 TEST(HeadlessRunnerKeys, WaitKeyIsTypedItsTimeAfterTheKeyBefore) {
