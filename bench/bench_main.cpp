@@ -1,0 +1,487 @@
+// The benchmark: runs the game on the real window backend (SDL's offscreen video
+// and disk audio drivers unless told otherwise) with keys sent as window events,
+// and prints one line per figure, each a ratio or share against its limit.
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_backends.h"
+#include "game/games.h"
+#include "platform/sdl/sdl_backend.h"
+#include "sdl_hooks.h"
+#include "sound_check.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+constexpr double refreshSeconds = 1.0 / 60;
+constexpr double animationSeconds = 60;
+constexpr double idleSeconds = 10;
+constexpr int echoProbes = 200;
+constexpr size_t nominalPolls = 40000;
+// Misses every letter of the fixture's phrase "AB".
+const char* const missingLetters = "qwerty";
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "vextrel-bench: %s\n", why.c_str());
+    std::_Exit(1);
+}
+
+void sleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// A key as the window system delivers it: the press, and for a character its text.
+void typeKey(SDL_Keycode key, const char* text = nullptr) {
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.state = SDL_PRESSED;
+    press.key.keysym.sym = key;
+    SDL_PushEvent(&press);
+    if (text) {
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+        SDL_PushEvent(&typed);
+    }
+}
+
+void typeLetter(char letter) {
+    const char text[2] = {letter, 0};
+    typeKey(SDL_Keycode(letter), text);
+}
+
+// What closing the window sends.
+void closeWindow() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    if (values.empty()) return 0;
+    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+// Runs the program on `backend` with `drive` on a thread of its own; the wall
+// time at which the program ended, back in the caller with the window closed.
+double runWatched(std::unique_ptr<WatchedBackend>& backend,
+                  const std::function<void(WatchedBackend&)>& drive) {
+    installBackend(*backend);
+    resetPlatform();
+    std::thread driver(drive, std::ref(*backend));
+    try {
+        runProgram();
+    } catch (const ProgramEnd&) {
+    }
+    driver.join();
+    return wallSeconds();
+}
+
+int threadCount() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+        count += !entry.path().empty();
+    return count;
+}
+
+// ---- The main run: pace, idle, animation, input and sound.
+
+struct IdleShare {
+    const char* where;
+    double share = 0;
+};
+
+struct MainFigures {
+    double titleStart = 0;
+    double animationCpuShare = 0;
+    double animationPresentShare = 0;
+    uint64_t animationPresents = 0;
+    double animationWall = 0;
+    std::vector<IdleShare> idle;
+    std::vector<double> echoSeconds;
+    size_t firstToneOfOpen = 0;
+    uint64_t opensAtTone = 0;
+};
+
+IdleShare measureIdle(const char* where) {
+    const double wall = wallSeconds(), cpu = processorSeconds();
+    sleepSeconds(idleSeconds);
+    return {where, (processorSeconds() - cpu) / (wallSeconds() - wall)};
+}
+
+void driveMainRun(WatchedBackend& b, MainFigures& figures) {
+    // The title animation for a minute, with its processor and presenting time.
+    b.waitForPolls(1);
+    const double wall0 = wallSeconds(), cpu0 = processorSeconds();
+    const PresentStats present0 = presentStats();
+    sleepSeconds(animationSeconds);
+    const double wall1 = wallSeconds(), cpu1 = processorSeconds();
+    const PresentStats present1 = presentStats();
+    figures.animationWall = wall1 - wall0;
+    figures.animationCpuShare = (cpu1 - cpu0) / (wall1 - wall0);
+    figures.animationPresentShare =
+        (present1.presentSeconds - present0.presentSeconds) / (wall1 - wall0);
+    figures.animationPresents = present1.presents - present0.presents;
+    typeLetter('x');
+
+    size_t seen = b.waitForPrint("How many players:").first;
+    figures.idle.push_back(measureIdle("the player-count prompt"));
+    typeLetter('1');
+
+    const size_t namePrint = b.waitForPrint("Name of player 1:", seen).first;
+    seen = namePrint;
+    figures.idle.push_back(measureIdle("the name prompt"));
+    // Each key's echo, then its erasure by Backspace, at uneven intervals so that
+    // the keys do not keep step with the presents.
+    const PlatformEvent prompt = b.print(namePrint - 1).event;
+    const int echoRow = prompt.row, echoColumn = prompt.column + int(prompt.text.size());
+    std::mt19937 jitter(2024);
+    std::uniform_real_distribution<double> gap(0.030, 0.060);
+    for (int i = 0; i < echoProbes; ++i) {
+        const bool typing = i % 2 == 0;
+        startEchoProbe(echoRow, echoColumn, typing);
+        const double sent = wallSeconds();
+        if (typing) {
+            typeLetter('a');
+        } else {
+            typeKey(SDLK_BACKSPACE);
+        }
+        const auto shown = awaitEchoProbe(2);
+        if (!shown) fail("a typed key never showed on the screen");
+        figures.echoSeconds.push_back(*shown - sent);
+        sleepSeconds(gap(jitter));
+    }
+    typeKey(SDLK_RETURN);
+
+    seen = b.waitForPrint("Guess a letter:", seen).first;
+    figures.idle.push_back(measureIdle("\"Guess a letter\""));
+    // Six misses lose the round; the tunes from the first one on go to one file.
+    const size_t tonesBefore = b.toneCount();
+    for (const char* letter = missingLetters; *letter; ++letter) {
+        typeLetter(*letter);
+        if (letter[1]) {
+            seen = b.waitForPrint("Guess a letter:", seen).first;
+            sleepSeconds(0.1);
+        }
+    }
+    figures.firstToneOfOpen = tonesBefore;
+    sleepSeconds(1);
+    typeLetter('x');  // ends the flashing figure
+    sleepSeconds(4);
+    typeLetter('x');  // ends the blinking phrase
+    b.waitForPrint("Do you want to play again", seen);
+    // The device closes once it has been quiet for a while, ending its file.
+    sleepSeconds(3);
+    typeLetter('n');
+    typeKey(SDLK_RETURN);
+}
+
+// ---- Other runs.
+
+struct CloseCase {
+    const char* where;
+    std::function<void(WatchedBackend&)> reach;
+};
+
+void reachNamePrompt(WatchedBackend& b) {
+    typeLetter('x');
+    const size_t seen = b.waitForPrint("How many players:").first;
+    sleepSeconds(0.2);
+    typeLetter('1');
+    b.waitForPrint("Name of player 1:", seen);
+}
+
+const std::vector<CloseCase> closeCases = {
+    {"a pause", [](WatchedBackend&) { sleepSeconds(1); }},
+    {"the title animation",
+     [](WatchedBackend& b) {
+         b.waitForPolls(1);
+         sleepSeconds(1);
+     }},
+    {"a line input",
+     [](WatchedBackend& b) {
+         reachNamePrompt(b);
+         sleepSeconds(0.5);
+     }},
+    {"a foreground tune",
+     [](WatchedBackend& b) {
+         reachNamePrompt(b);
+         sleepSeconds(0.2);
+         typeKey(SDLK_RETURN);
+         b.waitForPrint("Guess a letter:");
+         const size_t tones = b.toneCount();
+         typeLetter('q');
+         b.waitForTones(tones + 1);
+     }},
+};
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Spawned spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) fail("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> env, argv;
+    for (auto& e : envStrings) env.push_back(e.data());
+    env.push_back(nullptr);
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Spawned child;
+    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) {
+        fail("cannot start " + args[0]);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    child.out = pipeFds[0];
+    return child;
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    close(fd);
+    return text;
+}
+
+// Process start to the end of the first present, each run a new process.
+std::vector<double> startSeconds(const std::string& self) {
+    std::vector<double> found;
+    for (int i = 0; i < 5; ++i) {
+        const double started = wallSeconds();
+        const Spawned child = spawn({self, "--first-present"}, {"SDL_AUDIODRIVER=dummy"});
+        const std::string line = readAll(child.out);
+        waitpid(child.pid, nullptr, 0);
+        if (line.empty()) fail("the first-present run showed nothing");
+        found.push_back(std::stod(line) - started);
+    }
+    return found;
+}
+
+// The window program itself through its title and into the animation.
+long windowPeakKilobytes() {
+    const Spawned child = spawn({VEXTREL_WINDOW}, {"SDL_AUDIODRIVER=dummy"});
+    sleepSeconds(8);
+    kill(child.pid, SIGTERM);
+    readAll(child.out);
+    int status = 0;
+    rusage usage{};
+    wait4(child.pid, &status, 0, &usage);
+    return usage.ru_maxrss;
+}
+
+// A whole single-player game through the headless runner: virtual seconds per real second.
+double headlessSpeed() {
+    std::ofstream("keys.txt") << "x1{enter}" << missingLetters << "xxy{enter}abn{enter}";
+    std::vector<double> ratios;
+    for (int i = 0; i < 5; ++i) {
+        const double started = wallSeconds();
+        const Spawned child = spawn({VEXTREL_HEADLESS, "--keys", "keys.txt", "--log", "run.jsonl"});
+        readAll(child.out);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        const double real = wallSeconds() - started;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            fail("the headless game did not end normally");
+        std::ifstream log("run.jsonl");
+        std::string line, last;
+        while (std::getline(log, line)) last = line;
+        const double virtualSeconds = std::stod(last.substr(last.find(':') + 1));
+        ratios.push_back(virtualSeconds / real);
+    }
+    return median(ratios);
+}
+
+std::vector<int16_t> readSamples(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+std::string cpuModel() {
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+    }
+    return "unknown";
+}
+
+void firstPresentChild() {
+    reportFirstPresentTo(STDOUT_FILENO);
+    auto window = openWindowBackend();
+    installBackend(*window);
+    try {
+        runProgram();
+    } catch (const ProgramEnd&) {
+    }
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (argc == 2 && std::string(argv[1]) == "--first-present") firstPresentChild();
+    const std::string self = fs::canonical("/proc/self/exe").string();
+
+    const fs::path folder =
+        fs::temp_directory_path() / ("vextrel-bench-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    std::ofstream("vextrel.ini") << "p.txt\r\n";
+    std::ofstream("p.txt") << "first\r\nAB,LETTERS\r\n";
+    const fs::path audioFile = folder / "audio.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 0);
+    setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
+
+    std::printf("vextrel-bench on %u cores, %s; video %s, audio %s\n",
+                std::thread::hardware_concurrency(), cpuModel().c_str(), getenv("SDL_VIDEODRIVER"),
+                getenv("SDL_AUDIODRIVER"));
+    std::fflush(stdout);
+
+    // The nominal clock of every poll of the title, from its pauses alone.
+    NominalBackend nominal(nominalPolls, "x");
+    installBackend(nominal);
+    resetPlatform();
+    try {
+        runProgram();
+    } catch (const ProgramEnd&) {
+    }
+
+    MainFigures figures;
+    auto watched = std::make_unique<WatchedBackend>(openWindowBackend());
+    figures.titleStart = wallSeconds();
+    runWatched(watched, [&](WatchedBackend& b) { driveMainRun(b, figures); });
+    const std::vector<ScheduledTone> schedule = [&] {
+        std::vector<ScheduledTone> entries;
+        for (size_t i = figures.firstToneOfOpen; i < watched->tones.size(); ++i) {
+            const ToneSeen& seen = watched->tones[i];
+            entries.push_back({seen.tone, seen.wall + seen.tone.startTime - seen.clock});
+        }
+        return entries;
+    }();
+    const std::vector<AudioFill> fills = audioFills();
+    // The polls of the title are those before the player-count prompt.
+    const double promptWall = [&] {
+        for (const PrintSeen& p : watched->prints) {
+            if (p.event.text.rfind("How many players:", 0) == 0) return p.wall;
+        }
+        return 0.0;
+    }();
+    const auto& polls = watched->pollWall;
+    const size_t titlePolls =
+        size_t(std::lower_bound(polls.begin(), polls.end(), promptWall) - polls.begin());
+    if (titlePolls < 2 || titlePolls > nominal.pollClock.size())
+        fail("the title's polls do not add up");
+    const double paceTitle = (polls[0] - figures.titleStart) / nominal.pollClock[0];
+    const double paceAnimation = (polls[titlePolls - 1] - polls[0]) /
+                                 (nominal.pollClock[titlePolls - 1] - nominal.pollClock[0]);
+    watched.reset();
+    const SoundReport sound = checkSound(readSamples(audioFile), fills, schedule);
+
+    // Closing the window wherever the program waits.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<std::pair<const char*, double>> closes;
+    int threadsLeft = 0;
+    for (const CloseCase& c : closeCases) {
+        double closedAt = 0;
+        auto backend = std::make_unique<WatchedBackend>(openWindowBackend());
+        runWatched(backend, [&](WatchedBackend& b) {
+            c.reach(b);
+            closedAt = wallSeconds();
+            closeWindow();
+        });
+        backend.reset();
+        closes.emplace_back(c.where, wallSeconds() - closedAt);
+        threadsLeft = std::max(threadsLeft, threadCount() - 1);
+    }
+
+    const std::vector<double> starts = startSeconds(self);
+    const long peakKilobytes = windowPeakKilobytes();
+    const double headless = headlessSpeed();
+
+    const auto& echo = figures.echoSeconds;
+    std::printf(
+        "1 pace      title to its first descent frame: wall / nominal %.4f; %.0f s of "
+        "animation: %.4f (target 1.000 +- 0.005)\n",
+        paceTitle, figures.animationWall, paceAnimation);
+    std::printf("2 idle      processor / wall over %.0f s at", idleSeconds);
+    for (const IdleShare& idle : figures.idle) std::printf(" %s %.4f,", idle.where, idle.share);
+    std::printf(" (limit 0.005)\n");
+    std::printf(
+        "3 animation processor / wall over %.0f s of the title animation %.4f, presenting "
+        "%.4f of wall (%llu presents, %.1f a second)\n",
+        figures.animationWall, figures.animationCpuShare, figures.animationPresentShare,
+        static_cast<unsigned long long>(figures.animationPresents),
+        double(figures.animationPresents) / figures.animationWall);
+    std::printf(
+        "4 input     key event to the present showing its echo, of one refresh (16.7 ms): "
+        "median %.3f (%.1f ms), 99th percentile %.3f (%.1f ms), over %zu keys\n",
+        median(echo) / refreshSeconds, median(echo) * 1e3, percentile(echo, 0.99) / refreshSeconds,
+        percentile(echo, 0.99) * 1e3, echo.size());
+    std::printf(
+        "5 start     process start to the first presented frame %.3f s (median of %zu, "
+        "%.2f refreshes); peak resident memory of the window program %.1f MB\n",
+        median(starts), starts.size(), median(starts) / refreshSeconds,
+        double(peakKilobytes) / 1024);
+    std::printf(
+        "6 sound     %d tones in %d stretches (%d found): starts within a stretch off by "
+        "at most %.1f samples, lengths by %.1f, pitch by %.4f; each stretch in the device's "
+        "buffer at most %.1f ms after its scheduled start (one buffer is %.1f ms); "
+        "underruns (gaps not in the schedule) %d\n",
+        sound.tones, sound.runsExpected, sound.runsFound, sound.maxStartSamples,
+        sound.maxLengthSamples, sound.maxPitchShare, sound.maxTakeUpSeconds * 1e3, 512 / 44.1,
+        std::max(0, sound.runsFound - sound.runsExpected));
+    std::printf(
+        "7 headless  virtual seconds per real second over a whole single-player game "
+        "%.0f (target at least 500)\n",
+        headless);
+    std::printf("8 close     window closed to the program ended, of the limit (100 ms):");
+    for (const auto& [where, seconds] : closes)
+        std::printf(" %s %.3f (%.1f ms),", where, seconds / 0.1, seconds * 1e3);
+    std::printf(" threads left %d\n", threadsLeft);
+
+    std::error_code error;
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder, error);
+    return 0;
+}
