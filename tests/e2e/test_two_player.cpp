@@ -258,3 +258,14 @@ TEST(TwoPlayerScores, KeysTypedDuringTheRoundStartTheAnswer) {
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(turnScreens(run), 2u);
 }
+
+TEST(TwoPlayerTurn, KeysLeftFromPlayerTwosRoundReachTheSpaceWait) {
+    ScratchDir dir;
+    // Bob's winning letter comes with a "q" and a blank: the "q" is dropped at the
+    // turn screen and the blank ends its wait, so "xy" is typed as Bob's phrase.
+    HeadlessRun run = runHeadless(dir, start + "Ann{enter}Bob{enter}" + wonTurn + "y{enter}" +
+                                           turn("ab") + "a{+}b{+}q{+} xy{shot typed}{enter}");
+    auto typed = run.text("typed");
+    EXPECT_EQ(typed[0], padded("Bob, press space after Ann" + turnTail));
+    EXPECT_EQ(typed[1], padded("Enter your phrase, Bob: xy"));
+}
