@@ -165,6 +165,38 @@ TEST(SinglePlayerGame, LostGameFlashesFallsAndBlinksThenAsksAtRow7) {
     EXPECT_EQ(colourOf(asked[0]), 15);
 }
 
+TEST(SinglePlayerGame, KeysPendingFromTheRoundAndTheFallEachEndTheirPhaseAfterOneCycle) {
+    ScratchDir dir;
+    writeLibrary(dir, "AB");
+    // "k" comes together with the last miss, "m" while the figure falls.
+    HeadlessRun run = runHeadless(dir, "x1Ann{enter}cdefgh{+}k{wait 1.5}mn{enter}");
+    EXPECT_EQ(run.status, 0) << run.errors;
+
+    auto revealed = std::find_if(run.events.begin(), run.events.end(), [](const LogEvent& e) {
+        return e.ev == "print" && rowOf(e) == 6 && colourOf(e) == 15 &&
+               e.strings.at("text") == "AB";
+    });
+    auto tune = std::find_if(run.events.begin(), run.events.end(), [](const LogEvent& e) {
+        return e.ev == "music" && e.strings.at("text") == lostTune;
+    });
+    ASSERT_NE(revealed, run.events.end());
+    ASSERT_NE(tune, run.events.end());
+    EXPECT_NEAR(tune->t - revealed->t, 4999 * pauseStepSeconds, 0.002);
+
+    struct Case {
+        int colour;
+        const char* phase;
+    };
+    for (const Case& c : {Case{13, "lit"}, Case{0, "dark"}}) {
+        auto shown = std::count_if(tune, run.events.end(), [&](const LogEvent& e) {
+            return e.ev == "print" && rowOf(e) == 6 && colourOf(e) == c.colour &&
+                   e.strings.at("text") == "AB";
+        });
+        EXPECT_EQ(shown, 1) << "case=" << c.phase;
+    }
+    EXPECT_EQ(printsOf(run, askAgain).size(), 1u);
+}
+
 TEST(SinglePlayerGame, OnlyALowerCaseYPlaysOnWithTheSameName) {
     struct Case {
         std::string answer;  // key script for the answer line
