@@ -230,20 +230,28 @@ TEST(Round, RepeatedLetterIsUncoveredLeftToRightWithAClickAndPauseEach) {
     EXPECT_EQ(playUntilDone(state), "");
 
     std::vector<std::string> steps;
-    std::vector<double> clickTimes;
+    // The echo, each uncovered letter, and the strip erase that ends the turn.
+    std::vector<double> moments;
     for (size_t i = 0; i < b.events.size(); ++i) {
         const PlatformEvent& e = b.events[i];
         if (e.kind == Kind::print && e.row == 6 && e.text == "A") {
             steps.push_back("A@" + std::to_string(e.column) + "/" + std::to_string(e.colour));
+            moments.push_back(b.eventTimes[i]);
         } else if (e.kind == Kind::music) {
             steps.push_back(e.text);
-            clickTimes.push_back(b.eventTimes[i]);
+        } else if (e.kind == Kind::print &&
+                   ((e.row == 10 && e.colour == 14) || (e.row == 2 && e.colour == 0))) {
+            moments.push_back(b.eventTimes[i]);
         }
     }
     EXPECT_EQ(joined(steps), joined({"A@2/15", click, "A@4/15", click, "A@6/15", click}));
-    for (size_t i = 1; i < clickTimes.size(); ++i) {
-        EXPECT_GE(clickTimes[i] - clickTimes[i - 1], 3000 * pauseStepSeconds - 1e-9)
-            << "case=" << i;
+    // The echo's pause, then each click sounds in the foreground for an eighth of a
+    // second before its own pause.
+    const double afterClick = 0.125 + 3000 * pauseStepSeconds;
+    const std::vector<double> gaps{7000 * pauseStepSeconds, afterClick, afterClick, afterClick};
+    ASSERT_EQ(moments.size(), gaps.size() + 1);
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        EXPECT_NEAR(moments[i + 1] - moments[i], gaps[i], 1e-6) << "case=gap " << i;
     }
 
     const std::string bar = glyph(22);

@@ -206,6 +206,9 @@ TEST(WonSequence, ShowsOnlyTheWhiteWordMarksAndWonWithTheCursorAtRow2) {
     locate(20, 5);
     showWonSequence();
 
+    // A still, silent picture: drawn without a pause, with no tune.
+    EXPECT_EQ(b.clock, 0);
+    EXPECT_TRUE(b.eventsOf(PlatformEvent::Kind::music).empty());
     EXPECT_EQ(countPixelsOtherThan(15), 0);
     for (const Box& box : allowed) {
         int lit = 0;
