@@ -40,8 +40,11 @@ void pauseSteps(float steps) {
     backend().sleepUntil(pauseDeadline, false);
 }
 
+void restartPauseChain() { pauseDeadline = -std::numeric_limits<double>::infinity(); }
+
 void waitSeconds(float seconds) {
     backend().sleepUntil(backend().now() + std::max(0.0, double(seconds)), true);
+    restartPauseChain();
 }
 
 float randomUnit() {

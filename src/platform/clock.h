@@ -3,3 +3,6 @@
 
 // Back to the fixed start seed and no running pause deadline.
 void resetClock();
+// The program has waited for a key: the next pause counts from now, not from
+// the end of the pause before the wait.
+void restartPauseChain();

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/clock.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 
@@ -48,6 +49,7 @@ std::string waitForKey() {
         backend().pumpInput(!keyWaiting());
         if (auto key = takeKey()) return *key;
         backend().idle();
+        restartPauseChain();
     }
 }
 
@@ -56,7 +58,10 @@ std::string pollKey() {
     if (auto key = takeKey()) return *key;
     // Only a poll loop that draws nothing may give the processor back.
     const uint64_t generation = currentFrame().generation;
-    if (emptyPollGeneration == generation) backend().idle();
+    if (emptyPollGeneration == generation) {
+        backend().idle();
+        restartPauseChain();
+    }
     emptyPollGeneration = generation;
     return "";
 }

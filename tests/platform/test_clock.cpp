@@ -69,6 +69,33 @@ TEST(Pause, AGapBetweenPausesCatchesUpOnlyALittle) {
     }
 }
 
+// Waiting for a key, or a wait that a key cut short, ends the chain: the next pause
+// lasts its full length however soon the key came.
+TEST(Pause, APauseAfterWaitingForAKeyLastsItsFullLength) {
+    const struct {
+        const char* waitedBy;
+        void (*wait)(LateBackend&);
+    } cases[] = {
+        {"idle polls",
+         [](LateBackend&) {
+             for (int i = 0; i < 5; ++i) pollKey();
+         }},
+        {"a cut wait",
+         [](LateBackend& b) {
+             b.keyAt = b.clock + 0.01;
+             waitSeconds(1);
+         }},
+    };
+    for (const auto& c : cases) {
+        auto& b = freshLateBackend();
+        pauseSteps(25000);
+        c.wait(b);
+        const double waitedUntil = b.clock;
+        pauseSteps(1000);
+        EXPECT_NEAR(b.clock - waitedUntil, 0.04, 1e-9) << "case=" << c.waitedBy;
+    }
+}
+
 TEST(Wait, AKeyCutsAWaitShortAndStaysQueued) {
     const struct {
         float seconds;
