@@ -104,18 +104,12 @@ double runWatched(std::unique_ptr<WatchedBackend>& backend,
     return wallSeconds();
 }
 
-int threadCount() {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
-        count += !entry.path().empty();
-    return count;
-}
-
 // ---- The main run: pace, idle, animation, input and sound.
 
 struct IdleShare {
     const char* where;
     double share = 0;
+    double settledShare = 0;  // leaving out the first seconds
 };
 
 struct MainFigures {
@@ -127,13 +121,18 @@ struct MainFigures {
     std::vector<IdleShare> idle;
     std::vector<double> echoSeconds;
     size_t firstToneOfOpen = 0;
-    uint64_t opensAtTone = 0;
 };
 
+// The audio device stays open for two seconds after the last tone.
+constexpr double settleSeconds = 3;
+
 IdleShare measureIdle(const char* where) {
-    const double wall = wallSeconds(), cpu = processorSeconds();
-    sleepSeconds(idleSeconds);
-    return {where, (processorSeconds() - cpu) / (wallSeconds() - wall)};
+    const double wall0 = wallSeconds(), cpu0 = processorSeconds();
+    sleepSeconds(settleSeconds);
+    const double wall1 = wallSeconds(), cpu1 = processorSeconds();
+    sleepSeconds(idleSeconds - settleSeconds);
+    const double wall2 = wallSeconds(), cpu2 = processorSeconds();
+    return {where, (cpu2 - cpu0) / (wall2 - wall0), (cpu2 - cpu1) / (wall2 - wall1)};
 }
 
 void driveMainRun(WatchedBackend& b, MainFigures& figures) {
@@ -255,15 +254,31 @@ Spawned spawn(const std::vector<std::string>& args, const std::vector<std::strin
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    // The extra settings replace inherited ones of the same name.
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                         [&](const std::string& x) { return x.rfind(name, 0) == 0; })) {
+            envStrings.push_back(entry);
+        }
+    }
     envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> env, argv;
     for (auto& e : envStrings) env.push_back(e.data());
     env.push_back(nullptr);
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // In a group of its own, so that anything it leaves behind can be found.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     Spawned child;
-    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) {
+    const int spawned =
+        posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
         fail("cannot start " + args[0]);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -310,8 +325,9 @@ long windowPeakKilobytes() {
 // A whole single-player game through the headless runner: virtual seconds per real second.
 double headlessSpeed() {
     std::ofstream("keys.txt") << "x1{enter}" << missingLetters << "xxy{enter}abn{enter}";
+    // Each run is short, so the machine's other work shows: the median of many.
     std::vector<double> ratios;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 15; ++i) {
         const double started = wallSeconds();
         const Spawned child = spawn({VEXTREL_HEADLESS, "--keys", "keys.txt", "--log", "run.jsonl"});
         readAll(child.out);
@@ -345,6 +361,18 @@ std::string cpuModel() {
     return "unknown";
 }
 
+// Reaches one close case, writes the wall time at which it closes the window, and ends.
+int closeChild(size_t index) {
+    auto backend = std::make_unique<WatchedBackend>(openWindowBackend());
+    runWatched(backend, [&](WatchedBackend& b) {
+        closeCases.at(index).reach(b);
+        std::printf("%.9f\n", wallSeconds());
+        std::fflush(stdout);
+        closeWindow();
+    });
+    return 0;
+}
+
 void firstPresentChild() {
     reportFirstPresentTo(STDOUT_FILENO);
     auto window = openWindowBackend();
@@ -359,8 +387,10 @@ void firstPresentChild() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Under a display, its own window system; else the offscreen driver.
+    setenv("SDL_VIDEODRIVER", getenv("DISPLAY") ? "x11" : "offscreen", 0);
     if (argc == 2 && std::string(argv[1]) == "--first-present") firstPresentChild();
+    if (argc == 3 && std::string(argv[1]) == "--close") return closeChild(std::stoul(argv[2]));
     const std::string self = fs::canonical("/proc/self/exe").string();
 
     const fs::path folder =
@@ -418,21 +448,18 @@ int main(int argc, char** argv) {
     watched.reset();
     const SoundReport sound = checkSound(readSamples(audioFile), fills, schedule);
 
-    // Closing the window wherever the program waits.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Closing the window wherever the program waits, each in a process of its own.
     std::vector<std::pair<const char*, double>> closes;
-    int threadsLeft = 0;
-    for (const CloseCase& c : closeCases) {
-        double closedAt = 0;
-        auto backend = std::make_unique<WatchedBackend>(openWindowBackend());
-        runWatched(backend, [&](WatchedBackend& b) {
-            c.reach(b);
-            closedAt = wallSeconds();
-            closeWindow();
-        });
-        backend.reset();
-        closes.emplace_back(c.where, wallSeconds() - closedAt);
-        threadsLeft = std::max(threadsLeft, threadCount() - 1);
+    int groupsLeft = 0;
+    for (size_t i = 0; i < closeCases.size(); ++i) {
+        const Spawned child =
+            spawn({self, "--close", std::to_string(i)}, {"SDL_AUDIODRIVER=dummy"});
+        const std::string line = readAll(child.out);
+        waitpid(child.pid, nullptr, 0);
+        const double ended = wallSeconds();
+        if (line.empty()) fail("a close run never closed its window");
+        closes.emplace_back(closeCases[i].where, ended - std::stod(line));
+        groupsLeft += kill(-child.pid, 0) == 0;
     }
 
     const std::vector<double> starts = startSeconds(self);
@@ -445,7 +472,10 @@ int main(int argc, char** argv) {
         "animation: %.4f (target 1.000 +- 0.005)\n",
         paceTitle, figures.animationWall, paceAnimation);
     std::printf("2 idle      processor / wall over %.0f s at", idleSeconds);
-    for (const IdleShare& idle : figures.idle) std::printf(" %s %.4f,", idle.where, idle.share);
+    for (const IdleShare& idle : figures.idle) {
+        std::printf(" %s %.4f (%.4f after the first %.0f s),", idle.where, idle.share,
+                    idle.settledShare, settleSeconds);
+    }
     std::printf(" (limit 0.005)\n");
     std::printf(
         "3 animation processor / wall over %.0f s of the title animation %.4f, presenting "
@@ -478,7 +508,7 @@ int main(int argc, char** argv) {
     std::printf("8 close     window closed to the program ended, of the limit (100 ms):");
     for (const auto& [where, seconds] : closes)
         std::printf(" %s %.3f (%.1f ms),", where, seconds / 0.1, seconds * 1e3);
-    std::printf(" threads left %d\n", threadsLeft);
+    std::printf(" processes left %d\n", groupsLeft);
 
     std::error_code error;
     fs::current_path(fs::temp_directory_path());

@@ -108,7 +108,7 @@ TEST(KeyFlood, HundredThousandKeysAtOnceAreDroppedAndTheGameGoesOn) {
     script += "{esc}";
     HeadlessRun run = runHeadless(dir, script);
     EXPECT_EQ(run.status, 0) << run.errors;
-    // The keyboard holds 15 keys, as the machine's own buffer did.
+    // The key queue holds 15 keys.
     EXPECT_EQ(countKeyEvents(run, 'q'), 15);
     EXPECT_EQ(countKeyEvents(run, 27), 1);
     EXPECT_LT(childPeakKilobytes().value_or(0), 64 * 1024);
