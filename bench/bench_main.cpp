@@ -503,7 +503,7 @@ int main(int argc, char** argv) {
         std::max(0, sound.runsFound - sound.runsExpected));
     std::printf(
         "7 headless  virtual seconds per real second over a whole single-player game "
-        "%.0f (target at least 500)\n",
+        "%.0f, median of 15 runs (target at least 500)\n",
         headless);
     std::printf("8 close     window closed to the program ended, of the limit (100 ms):");
     for (const auto& [where, seconds] : closes)
