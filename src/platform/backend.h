@@ -9,6 +9,12 @@
 inline constexpr int screenWidth = 640;
 inline constexpr int screenHeight = 480;
 
+// The 16 colours of the screen as 0xRRGGBB.
+inline constexpr std::array<uint32_t, 16> screenPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
 // The 16-colour screen. `lit` is what the next present should show: every pixel
 // lit since the previous present keeps its colour there, so a shape drawn and
 // erased between two presents is still seen.

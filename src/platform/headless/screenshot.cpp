@@ -61,11 +61,6 @@ struct PngWriteDeleter {
 
 }  // namespace
 
-const std::array<uint32_t, 16> paletteRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 std::string utf8(uint32_t codePoint) {
     std::string out;
     if (codePoint < 0x80) {
@@ -110,8 +105,8 @@ void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixe
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::array<png_color, 16> palette{};
     for (size_t i = 0; i < palette.size(); ++i) {
-        palette[i] = {png_byte(paletteRgb[i] >> 16), png_byte(paletteRgb[i] >> 8),
-                      png_byte(paletteRgb[i])};
+        palette[i] = {png_byte(screenPalette[i] >> 16), png_byte(screenPalette[i] >> 8),
+                      png_byte(screenPalette[i])};
     }
     png_set_PLTE(png.png, png.info, palette.data(), int(palette.size()));
     png_write_info(png.png, png.info);

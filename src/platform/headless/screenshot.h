@@ -11,9 +11,6 @@
 
 using ScreenPixels = std::array<uint8_t, screenWidth * screenHeight>;
 
-// The 16 colours as 0xRRGGBB.
-extern const std::array<uint32_t, 16> paletteRgb;
-
 // 30 lines of 80 UTF-8 characters: a cell holding exactly one glyph in one colour
 // on colour 0 shows that glyph's character, an all-black cell a blank, else "?".
 std::vector<std::string> readBackText(const ScreenPixels& pixels);

@@ -13,11 +13,6 @@ constexpr int cellHeight = 16;
 constexpr int cursorThickness = 2;
 }  // namespace
 
-const std::array<uint32_t, 16> screenPalette{
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 Viewport fitScreen(int drawableWidth, int drawableHeight) {
     const int whole = std::min(drawableWidth / screenWidth, drawableHeight / screenHeight);
     Viewport view;

@@ -26,8 +26,6 @@ inline constexpr double cursorBlinkSeconds = 0.27;
 // Whether the blinking cursor is showing `seconds` into the clock.
 bool cursorBlinkOn(double seconds);
 
-// The 16 colours as 0xRRGGBB.
-extern const std::array<uint32_t, 16> screenPalette;
 // Writes the frame's lit pixels as 0xFFRRGGBB, `pitch` pixels per row, with the
 // line-input cursor's underline when it is shown and `cursorOn`.
 void convertFrame(const Frame& frame, bool cursorOn, uint32_t* out, int pitch);
