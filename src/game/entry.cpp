@@ -1,11 +1,8 @@
 // Program entry: title, the player-count question, then the chosen game.
+#include "game/game_text.h"
 #include "game/games.h"
 #include "platform/services.h"
 #include "title/title_sequence.h"
-
-namespace {
-const std::string escKey = "\x1b";
-}
 
 void runProgram() {
     GameState state;

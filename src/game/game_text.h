@@ -6,6 +6,9 @@
 inline constexpr size_t longestName = 32;
 inline constexpr float longestPhrase = 79;
 
+// The key that ends the program where a single key is awaited.
+inline const std::string escKey = "\x1b";
+
 // Only "a" to "z" change; every other byte stays as it is.
 inline std::string upperCased(std::string text) {
     for (char& c : text) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::string escKey = "\x1b";
 const std::string hiddenLetter = "\x16";
 const std::string alphabetStrip =
     "A  B  C  D  E  F  G  H  I  J  K  L  M  N  O  P  Q  R  S  T  U  V  W  X  Y  Z";

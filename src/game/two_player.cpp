@@ -11,7 +11,6 @@ namespace {
 
 // A name this short leaves room before the "won" column for one more zone move.
 constexpr size_t shortNameLength = 15;
-const std::string escKey = "\x1b";
 
 // Rounds won and lost as guesser; kept for the whole run, whatever happens to the names.
 struct Scores {
