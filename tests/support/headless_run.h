@@ -29,8 +29,8 @@ struct LogEvent {
     double t = 0;
     std::string ev;
     std::map<std::string, std::string> strings;  // e.g. "text", "message" (UTF-8)
-    std::map<std::string, double> numbers;       // e.g. "row", "col", "colour", "hz", "dur", "status"
-    std::vector<int> codes;                      // "code" of a key event
+    std::map<std::string, double> numbers;  // e.g. "row", "col", "colour", "hz", "dur", "status"
+    std::vector<int> codes;                 // "code" of a key event
 };
 
 struct HeadlessRun {
