@@ -292,6 +292,7 @@ public:
     }
     ~VirtualDisplay() {
         if (pid_ <= 0) return;
+        if (!name_.empty()) unsetenv("DISPLAY");
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
