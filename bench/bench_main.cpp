@@ -364,12 +364,14 @@ std::string cpuModel() {
 // Reaches one close case, writes the wall time at which it closes the window, and ends.
 int closeChild(size_t index) {
     auto backend = std::make_unique<WatchedBackend>(openWindowBackend());
-    runWatched(backend, [&](WatchedBackend& b) {
+    double closedAt = 0;
+    const double endedAt = runWatched(backend, [&](WatchedBackend& b) {
         closeCases.at(index).reach(b);
-        std::printf("%.9f\n", wallSeconds());
-        std::fflush(stdout);
+        closedAt = wallSeconds();
         closeWindow();
     });
+    backend.reset();
+    std::printf("%.9f %.9f %.9f\n", closedAt, endedAt, wallSeconds());
     return 0;
 }
 
@@ -448,17 +450,25 @@ int main(int argc, char** argv) {
     watched.reset();
     const SoundReport sound = checkSound(readSamples(audioFile), fills, schedule);
 
-    // Closing the window wherever the program waits, each in a process of its own.
-    std::vector<std::pair<const char*, double>> closes;
+    // Closing the window wherever the program waits, each in a process of its own:
+    // when the program was back in main, the window gone, and the process gone.
+    struct Close {
+        const char* where;
+        double ended, windowGone, processGone;
+    };
+    std::vector<Close> closes;
     int groupsLeft = 0;
     for (size_t i = 0; i < closeCases.size(); ++i) {
         const Spawned child =
             spawn({self, "--close", std::to_string(i)}, {"SDL_AUDIODRIVER=dummy"});
-        const std::string line = readAll(child.out);
+        std::istringstream line(readAll(child.out));
         waitpid(child.pid, nullptr, 0);
-        const double ended = wallSeconds();
-        if (line.empty()) fail("a close run never closed its window");
-        closes.emplace_back(closeCases[i].where, ended - std::stod(line));
+        const double gone = wallSeconds();
+        double closedAt = 0, endedAt = 0, windowGoneAt = 0;
+        if (!(line >> closedAt >> endedAt >> windowGoneAt))
+            fail("a close run never closed its window");
+        closes.push_back(
+            {closeCases[i].where, endedAt - closedAt, windowGoneAt - closedAt, gone - closedAt});
         groupsLeft += kill(-child.pid, 0) == 0;
     }
 
@@ -505,9 +515,11 @@ int main(int argc, char** argv) {
         "7 headless  virtual seconds per real second over a whole single-player game "
         "%.0f, median of 15 runs (target at least 500)\n",
         headless);
-    std::printf("8 close     window closed to the program ended, of the limit (100 ms):");
-    for (const auto& [where, seconds] : closes)
-        std::printf(" %s %.3f (%.1f ms),", where, seconds / 0.1, seconds * 1e3);
+    std::printf("8 close     window closed to the process gone, of the limit (100 ms):");
+    for (const Close& c : closes) {
+        std::printf(" %s %.3f (%.1f ms; back in main after %.1f, window gone after %.1f),", c.where,
+                    c.processGone / 0.1, c.processGone * 1e3, c.ended * 1e3, c.windowGone * 1e3);
+    }
     std::printf(" processes left %d\n", groupsLeft);
 
     std::error_code error;
