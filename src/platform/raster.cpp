@@ -139,6 +139,14 @@ void scrollUp(Frame& frame, int rows) {
     ++frame.generation;
 }
 
+void blankFrame(Frame& frame) {
+    const bool anyLit = std::any_of(frame.pixels.begin(), frame.pixels.end(),
+                                    [](uint8_t c) { return c != 0; });
+    if (!anyLit) return;
+    frame.pixels.fill(0);
+    ++frame.generation;
+}
+
 void resetFrame(Frame& frame) {
     frame.pixels.fill(0);
     frame.lit.fill(0);

@@ -20,6 +20,8 @@ void rasterCircle(Frame& frame, int centreX, int centreY, int radius, int colour
 void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour);
 // Moves the whole picture up by `rows` pixel rows, blanking what comes in below.
 void scrollUp(Frame& frame, int rows);
+// Every pixel to colour 0, as setPixel would do one by one (lit pixels stay lit).
+void blankFrame(Frame& frame);
 // All black, nothing lit, no input cursor; the generation still moves on.
 void resetFrame(Frame& frame);
 // What a backend calls once it has shown `lit`: from now on only pixels as they are count.

@@ -10,8 +10,7 @@ namespace {
 TextScreen screen;
 
 void blankScreen() {
-    for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) setPixel(screen.frame, x, y, 0);
+    blankFrame(screen.frame);
     screen.row = 1;
     screen.column = 1;
     PlatformEvent event{};

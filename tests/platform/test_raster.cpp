@@ -78,6 +78,20 @@ TEST_F(RasterTest, GenerationMovesOnlyWhenSomethingChanges) {
     EXPECT_GT(frame.generation, settled);
 }
 
+// Clearing is an erase of every pixel: what was lit still shows until the present.
+TEST_F(RasterTest, BlankingErasesEveryPixelButKeepsThemLit) {
+    setPixel(frame, 0, 0, 4);
+    setPixel(frame, 639, 479, 15);
+    blankFrame(frame);
+    EXPECT_TRUE(pixelsOf(frame, 0).size() == size_t(screenWidth) * screenHeight);
+    EXPECT_EQ(litAt(frame, 0, 0), 4);
+    EXPECT_EQ(litAt(frame, 639, 479), 15);
+    presentDone(frame);
+    const uint64_t settled = frame.generation;
+    blankFrame(frame);
+    EXPECT_EQ(frame.generation, settled) << "blanking a black screen changes nothing";
+}
+
 // Every line: both ends, one pixel per step of the longer axis, each within half
 // a pixel of the ideal line, consecutive pixels touching.
 TEST_F(RasterTest, LinesFollowTheIdealLine) {
