@@ -110,12 +110,9 @@ struct RoundBackend : TestBackend {
 };
 
 RoundBackend& freshRoundBackend(std::vector<std::string> keys) {
-    static std::unique_ptr<RoundBackend> current;
-    current = std::make_unique<RoundBackend>();
-    installBackend(*current);
-    resetPlatform();
-    current->keys.assign(keys.begin(), keys.end());
-    return *current;
+    auto& backend = freshBackend<RoundBackend>();
+    backend.keys.assign(keys.begin(), keys.end());
+    return backend;
 }
 
 GameState puzzle(const std::string& phrase, const std::string& category = "Not given",

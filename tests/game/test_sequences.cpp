@@ -57,14 +57,6 @@ struct SequenceBackend : TestBackend {
     }
 };
 
-SequenceBackend& freshSequenceBackend() {
-    static std::unique_ptr<SequenceBackend> current;
-    current = std::make_unique<SequenceBackend>();
-    installBackend(*current);
-    resetPlatform();
-    return *current;
-}
-
 const std::string phrase = "HELLO, WORLD";
 
 // The parts of a lost board that the sequence works on: the hidden phrase, the
@@ -103,7 +95,7 @@ TEST(LostSequence, FlashesAndBlinksUntilAKeyWithAFixedFallBetween) {
     };
     const Case cases[] = {{0, 0}, {5, 2}, {1, 9}};
     for (const Case& c : cases) {
-        SequenceBackend& b = freshSequenceBackend();
+        SequenceBackend& b = freshBackend<SequenceBackend>();
         GameState state;
         state.phrase = phrase;
         drawLostBoard();
@@ -151,7 +143,7 @@ TEST(LostSequence, FlashesAndBlinksUntilAKeyWithAFixedFallBetween) {
 }
 
 TEST(LostSequence, LeavesNothingOfFigurePhraseOrPromptAndTheCursorAtRow7) {
-    SequenceBackend& b = freshSequenceBackend();
+    SequenceBackend& b = freshBackend<SequenceBackend>();
     GameState state;
     state.phrase = phrase;
     drawLostBoard();
@@ -169,7 +161,7 @@ TEST(LostSequence, LeavesNothingOfFigurePhraseOrPromptAndTheCursorAtRow7) {
 }
 
 TEST(LostSequence, FlashColoursAreOneToFifteenWithTheEndsHalfAsOften) {
-    SequenceBackend& b = freshSequenceBackend();
+    SequenceBackend& b = freshBackend<SequenceBackend>();
     GameState state;
     state.phrase = phrase;
     drawLostBoard();

@@ -25,14 +25,6 @@ struct LateBackend : TestBackend {
     }
 };
 
-LateBackend& freshLateBackend() {
-    static LateBackend late;
-    late = LateBackend{};
-    installBackend(late);
-    resetPlatform();
-    return late;
-}
-
 TEST(Pause, AChainOfShortPausesKeepsItsTotal) {
     const struct {
         int pauses;
@@ -46,7 +38,7 @@ TEST(Pause, AChainOfShortPausesKeepsItsTotal) {
         {10, 0, 0.001, 0.001},
     };
     for (const auto& c : cases) {
-        auto& b = freshLateBackend();
+        auto& b = freshBackend<LateBackend>();
         b.oversleepSeconds = c.oversleepSeconds;
         for (int i = 0; i < c.pauses; ++i) pauseSteps(c.steps);
         EXPECT_NEAR(b.clock, c.total, 1e-6)
@@ -61,7 +53,7 @@ TEST(Pause, AGapBetweenPausesCatchesUpOnlyALittle) {
         double endAt;
     } cases[] = {{0.03, 1.04}, {0.049, 1.049}, {0.051, 1.091}, {0.2, 1.24}, {10, 11.04}};
     for (const auto& c : cases) {
-        auto& b = freshLateBackend();
+        auto& b = freshBackend<LateBackend>();
         pauseSteps(25000);
         b.clock += c.gapSeconds;
         pauseSteps(1000);
@@ -87,7 +79,7 @@ TEST(Pause, APauseAfterWaitingForAKeyLastsItsFullLength) {
          }},
     };
     for (const auto& c : cases) {
-        auto& b = freshLateBackend();
+        auto& b = freshBackend<LateBackend>();
         pauseSteps(25000);
         c.wait(b);
         const double waitedUntil = b.clock;
@@ -104,7 +96,7 @@ TEST(Wait, AKeyCutsAWaitShortAndStaysQueued) {
         std::string key;
     } cases[] = {{1, 0.4, 0.4, "k"}, {1, -1, 1, ""}, {2.5, 3, 2.5, ""}, {-1, -1, 0, ""}};
     for (const auto& c : cases) {
-        auto& b = freshLateBackend();
+        auto& b = freshBackend<LateBackend>();
         b.keyAt = c.keyAt;
         waitSeconds(c.seconds);
         EXPECT_DOUBLE_EQ(b.clock, c.endAt) << "case=" << c.seconds << "s key at " << c.keyAt;
@@ -113,7 +105,7 @@ TEST(Wait, AKeyCutsAWaitShortAndStaysQueued) {
 }
 
 TEST(Wait, APauseIgnoresKeys) {
-    auto& b = freshLateBackend();
+    auto& b = freshBackend<LateBackend>();
     b.keyAt = 0.4;
     pauseSteps(25000);
     EXPECT_DOUBLE_EQ(b.clock, 1.0);

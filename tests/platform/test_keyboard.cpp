@@ -34,14 +34,6 @@ struct QuietBackend : TestBackend {
     void idle() override { ++idles; }
 };
 
-QuietBackend& freshQuietBackend() {
-    static QuietBackend quiet;
-    quiet = QuietBackend{};
-    installBackend(quiet);
-    resetPlatform();
-    return quiet;
-}
-
 std::string printable(const std::string& keys) {
     std::string shown;
     for (unsigned char c : keys)
@@ -53,7 +45,7 @@ TextPosition cursor() { return {platformScreen().row, platformScreen().column}; 
 }  // namespace
 
 TEST(KeyQueue, HoldsFifteenKeysAndDropsTheRest) {
-    freshQuietBackend();
+    freshBackend<QuietBackend>();
     for (int i = 0; i < 15; ++i) EXPECT_TRUE(pushKey(std::string(1, char('a' + i)))) << "key " << i;
     EXPECT_FALSE(pushKey("z"));
     EXPECT_EQ(keysArrived(), 16u);
@@ -63,7 +55,7 @@ TEST(KeyQueue, HoldsFifteenKeysAndDropsTheRest) {
 }
 
 TEST(KeyQueue, EveryTakenKeyIsRecorded) {
-    auto& b = freshQuietBackend();
+    auto& b = freshBackend<QuietBackend>();
     const std::string extended("\0H", 2);
     pushKey(extended);
     pushKey("\x1b");
@@ -79,7 +71,7 @@ TEST(KeyQueue, EveryTakenKeyIsRecorded) {
 }
 
 TEST(KeyQueue, IdlesOnlyWhenNothingWasDrawnSinceTheLastEmptyPoll) {
-    auto& b = freshQuietBackend();
+    auto& b = freshBackend<QuietBackend>();
     pollKey();
     EXPECT_EQ(b.idles, 0);
     pollKey();
@@ -127,7 +119,7 @@ TEST(LineEditing, AtMost255Characters) {
 }
 
 TEST(ReadLine, EchoesAndEditsOnTheScreen) {
-    auto& b = freshQuietBackend();
+    auto& b = freshBackend<QuietBackend>();
     locate(3, 1);
     b.keys = {"a", "b", "c", "\b", "\t", "d", "\r"};
     EXPECT_EQ(readLine("Name? "), "ab\td");
@@ -141,7 +133,7 @@ TEST(ReadLine, EchoesAndEditsOnTheScreen) {
 }
 
 TEST(ReadLine, EscapeBlanksWhatWasTyped) {
-    auto& b = freshQuietBackend();
+    auto& b = freshBackend<QuietBackend>();
     b.keys = {"x", "y", "z", "\x1b", "q", "\r"};
     EXPECT_EQ(readLine("> "), "q");
     EXPECT_TRUE(rowShows(1, 1, "> q"));
@@ -150,7 +142,7 @@ TEST(ReadLine, EscapeBlanksWhatWasTyped) {
 }
 
 TEST(ReadLine, TypingWrapsAndScrollsAndBackspaceFollowsBack) {
-    auto& b = freshQuietBackend();
+    auto& b = freshBackend<QuietBackend>();
     locate(30, 78);
     b.keys = {"a", "b", "c", "d", "\b", "\b", "e", "\r"};
     EXPECT_EQ(readLine(""), "abe");
@@ -161,7 +153,7 @@ TEST(ReadLine, TypingWrapsAndScrollsAndBackspaceFollowsBack) {
 }
 
 TEST(ReadLine, InputCursorShowsTheInsertionPointWhileWaiting) {
-    auto& b = freshQuietBackend();
+    auto& b = freshBackend<QuietBackend>();
     setColor(10);
     locate(5, 79);
     b.keys = {"a", "b", "\r"};
@@ -195,7 +187,7 @@ TEST(InputItem, OneItemOfTheLine) {
 }
 
 TEST(InputItem, MoreThanOneItemAsksAgain) {
-    auto& b = freshQuietBackend();
+    auto& b = freshBackend<QuietBackend>();
     locate(10, 1);
     b.keys = {"a", ",", "b", "\r", " ", "y", "\r"};
     EXPECT_EQ(inputItem("Again? "), "y");

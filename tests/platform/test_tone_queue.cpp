@@ -59,18 +59,10 @@ struct TimedBackend : TestBackend {
     }
 };
 
-TimedBackend& freshTimedBackend() {
-    static TimedBackend timed;
-    timed = TimedBackend{};
-    installBackend(timed);
-    resetPlatform();
-    return timed;
-}
-
 // Forty normal notes are eighty entries: the last forty-two wait for room.
 TEST(PlayMusic, AFullQueueWaitsForRoom) {
     for (const std::string mode : {"", "mb"}) {
-        auto& b = freshTimedBackend();
+        auto& b = freshBackend<TimedBackend>();
         std::string text = mode + "l16";
         for (int i = 0; i < 40; ++i) text += "c";
         playMusic(text);

@@ -2,7 +2,6 @@
 #include "support/test_backend.h"
 
 #include <algorithm>
-#include <memory>
 
 void TestBackend::pumpInput(bool looking) {
     if (!looking) return;
@@ -18,14 +17,6 @@ std::vector<PlatformEvent> TestBackend::eventsOf(PlatformEvent::Kind kind) const
     std::copy_if(events.begin(), events.end(), std::back_inserter(found),
                  [kind](const PlatformEvent& e) { return e.kind == kind; });
     return found;
-}
-
-TestBackend& freshTestBackend() {
-    static std::unique_ptr<TestBackend> current;
-    current = std::make_unique<TestBackend>();
-    installBackend(*current);
-    resetPlatform();
-    return *current;
 }
 
 int pixelAt(int x, int y) { return currentFrame().pixels.at(size_t(y) * screenWidth + size_t(x)); }

@@ -2,6 +2,7 @@
 // list, and every event and tone recorded.
 #pragma once
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,17 @@ public:
     std::vector<PlatformEvent> eventsOf(PlatformEvent::Kind kind) const;
 };
 
-// Installs a fresh TestBackend and resets the screen, keyboard and music state,
-// so that each test starts like a new program.
-TestBackend& freshTestBackend();
+// Installs a fresh backend of type B (a TestBackend or one derived from it) and
+// resets the screen, keyboard and music state, so that each test starts like a
+// new program. The previous one of the same type is released.
+template <class B>
+B& freshBackend() {
+    static std::unique_ptr<B> current;
+    current = std::make_unique<B>();
+    installBackend(*current);
+    resetPlatform();
+    return *current;
+}
+inline TestBackend& freshTestBackend() { return freshBackend<TestBackend>(); }
 // Colour index of one pixel of the current frame.
 int pixelAt(int x, int y);

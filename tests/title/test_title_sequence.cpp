@@ -47,14 +47,6 @@ struct TitleBackend : TestBackend {
     size_t musicCount() const { return eventsOf(PlatformEvent::Kind::music).size(); }
 };
 
-TitleBackend& freshTitleBackend() {
-    static std::unique_ptr<TitleBackend> current;
-    current = std::make_unique<TitleBackend>();
-    installBackend(*current);
-    resetPlatform();
-    return *current;
-}
-
 int litAt(int x, int y) { return currentFrame().lit.at(size_t(y) * screenWidth + size_t(x)); }
 
 enum class Part { figure, string, balloon, nothing };
@@ -111,7 +103,7 @@ TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
         {pollOfWalkX(636), 630, 440, Part::figure, "x=636 left hand"},
     };
 
-    TitleBackend& b = freshTitleBackend();
+    TitleBackend& b = freshBackend<TitleBackend>();
     b.presentAtPoll = true;
     const int lastPoll = pollOfWalkX(636);
     int balloonColour = -1;
@@ -147,7 +139,7 @@ TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
 }
 
 TEST(TitleAnimation, LaterFramesDoNotRefillTheBalloon) {
-    TitleBackend& b = freshTitleBackend();
+    TitleBackend& b = freshBackend<TitleBackend>();
     int balloonColour = -1;
     b.atPoll = [&](int poll) {
         if (poll == 210) balloonColour = pixelAt(15, 195);
@@ -167,7 +159,7 @@ TEST(TitleAnimation, LaterFramesDoNotRefillTheBalloon) {
 
 TEST(TitleAnimation, EachRunOfFifteenCyclesShowsEveryBalloonColourOnce) {
     constexpr size_t cycles = 30;
-    TitleBackend& b = freshTitleBackend();
+    TitleBackend& b = freshBackend<TitleBackend>();
     std::vector<int> colours;
     size_t seenTunes = 0;
     b.atPoll = [&](int) {
@@ -193,7 +185,7 @@ TEST(TitleAnimation, EachRunOfFifteenCyclesShowsEveryBalloonColourOnce) {
 }
 
 TEST(TitleAnimation, CornerIsBlankedWhenADescentEnds) {
-    TitleBackend& b = freshTitleBackend();
+    TitleBackend& b = freshBackend<TitleBackend>();
     int residue = -1;
     int blankPrints = 0;
     b.atPoll = [&](int poll) {
@@ -216,7 +208,7 @@ TEST(TitleAnimation, CornerIsBlankedWhenADescentEnds) {
 }
 
 TEST(TitleAnimation, EndsOnAClearedScreenTakingOnlyTheOneKey) {
-    TitleBackend& b = freshTitleBackend();
+    TitleBackend& b = freshBackend<TitleBackend>();
     b.keysAtPoll = [](int poll) {
         return poll == 100 ? std::vector<std::string>{"\x1b", "1"} : std::vector<std::string>{};
     };
