@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sdl/view.h"
+#include "platform/view.h"
 
 // Found by the test printer through the type's own namespace.
 static void PrintTo(const Viewport &v, std::ostream *out) {

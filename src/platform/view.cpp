@@ -1,5 +1,6 @@
-// Screen placement and colour conversion for the window backend.
-#include "platform/sdl/view.h"
+// Screen placement, colour conversion and the cursor blink, shared by every
+// backend that shows the screen.
+#include "platform/view.h"
 
 #include <algorithm>
 #include <cmath>
