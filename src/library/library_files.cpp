@@ -46,6 +46,14 @@ std::optional<fs::path> findEntry(const fs::path& folder, const fs::path& part, 
     return found;
 }
 
+}  // namespace
+
+std::optional<fs::path> findFileIgnoringCase(const fs::path& folder, const fs::path& name) {
+    return findEntry(folder, name, EntryKind::file);
+}
+
+namespace {
+
 fs::path resolve(const std::string& name) {
     std::string spelled = name;
     std::replace(spelled.begin(), spelled.end(), '\\', '/');

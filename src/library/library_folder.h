@@ -1,0 +1,40 @@
+// Where a launcher finds the phrase library to play when it is not told: the
+// current folder, the player's own library, then the bundled one.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The name of the index file that makes a folder a phrase library.
+inline constexpr const char* libraryIndexName = "vextrel.ini";
+
+// Everything the search depends on, so that tests can give any values;
+// librarySearchHere() takes them from this process.
+struct LibrarySearch {
+    std::filesystem::path currentFolder;
+    std::filesystem::path executable;     // the running program, absolute; empty when unknown
+    std::optional<std::string> home;      // $HOME
+    std::optional<std::string> dataHome;  // $XDG_DATA_HOME
+    std::optional<std::string> dataDirs;  // $XDG_DATA_DIRS
+};
+
+struct LibraryChoice {
+    // The first folder that holds a library; none when no folder does.
+    std::optional<std::filesystem::path> folder;
+    // Every folder looked at, in order, up to and including the one chosen.
+    std::vector<std::filesystem::path> looked;
+};
+
+LibrarySearch librarySearchHere();
+// True when `folder` holds the index file, found as the game finds it: by its
+// exact name, else by a name that differs only in case.
+bool holdsLibrary(const std::filesystem::path& folder);
+// Looks in the current folder; $XDG_DATA_HOME/vextrel (default
+// ~/.local/share/vextrel); the bundled library beside the executable
+// (../share/vextrel from its folder, or the source tree's data/ for a program
+// run from its build tree); then each folder of $XDG_DATA_DIRS (default
+// /usr/local/share:/usr/share) + /vextrel.
+LibraryChoice findLibrary(const LibrarySearch& search);
+// One line for stderr when no library was found: every place looked at.
+std::string describeNoLibrary(const LibraryChoice& choice);
