@@ -196,10 +196,10 @@ const Glyph& glyphFor(const std::map<uint32_t, Glyph>& glyphs, uint32_t unicode)
     return found->second;
 }
 
-// Unifont draws its box strokes a pixel wide and the console font its upright
-// single stroke two wide, elsewhere. A box piece taken from Unifont is redrawn
-// on the console font's stroke places (those of its ─ and │), so that pieces
-// from both fonts meet at the cell edges.
+// Unifont's box strokes need not lie where the console font's do (here its
+// upright single stroke is one pixel wide, the console font's two). A box piece
+// taken from Unifont is redrawn on the console font's stroke places (those of
+// its ─ and │), so that pieces from both fonts meet at the cell edges.
 Glyph fitBoxStrokes(const Glyph& glyph, const std::map<uint32_t, Glyph>& console,
                     const std::map<uint32_t, Glyph>& unifont) {
     const auto rows = placeMap(16, litSpan(glyphFor(console, 0x2500), false),
