@@ -1,6 +1,7 @@
 // Build-time generator: takes the 256 code page 437 glyphs (8 x 16) from the
-// console font (PSF with a Unicode table) and fills the gaps from a Unifont
-// hex file, then writes them as a C++ table.
+// console font (PSF with a Unicode table) and fills the gaps and its stand-ins
+// from a Unifont hex file, then writes them as a C++ table.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,9 +53,18 @@ std::vector<uint8_t> readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Glyphs of an 8 x 16 PSF (version 1 or 2) by the code points of its Unicode table.
-std::map<uint32_t, Glyph> readPsf(const std::vector<uint8_t>& data) {
-    std::map<uint32_t, Glyph> glyphs;
+// An 8 x 16 PSF font: its glyphs and the code points of its Unicode table.
+struct PsfFont {
+    std::vector<Glyph> glyphs;
+    // Each code point with the glyph that the table first lists it for.
+    std::map<uint32_t, size_t> glyphOf;
+    // Each glyph's code points in the table's order.
+    std::vector<std::vector<uint32_t>> codePoints;
+};
+
+// Reads an 8 x 16 PSF (version 1 or 2) with a Unicode table.
+PsfFont readPsf(const std::vector<uint8_t>& data) {
+    PsfFont font;
     auto fail = [] {
         std::cerr << "fontgen: not an 8 x 16 PSF font with a Unicode table\n";
         std::exit(1);
@@ -62,15 +73,23 @@ std::map<uint32_t, Glyph> readPsf(const std::vector<uint8_t>& data) {
         return uint32_t(data.at(at)) | uint32_t(data.at(at + 1)) << 8 |
                uint32_t(data.at(at + 2)) << 16 | uint32_t(data.at(at + 3)) << 24;
     };
-    auto glyphAt = [&](size_t at) {
-        Glyph g{};
-        for (size_t i = 0; i < 16; ++i) g[i] = data.at(at + i);
-        return g;
+    auto addGlyphs = [&](size_t at, size_t count) {
+        for (size_t glyph = 0; glyph < count; ++glyph) {
+            Glyph g{};
+            for (size_t i = 0; i < 16; ++i) g[i] = data.at(at + glyph * 16 + i);
+            font.glyphs.push_back(g);
+        }
+        font.codePoints.resize(count);
+    };
+    auto addCode = [&](size_t glyph, uint32_t code) {
+        font.glyphOf.emplace(code, glyph);
+        font.codePoints[glyph].push_back(code);
     };
     if (data.size() > 4 && data[0] == 0x36 && data[1] == 0x04) {
         const uint8_t mode = data[2];
         if (data[3] != 16 || !(mode & 0x02)) fail();
         const size_t count = (mode & 0x01) ? 512 : 256;
+        addGlyphs(4, count);
         size_t pos = 4 + count * 16;
         for (size_t glyph = 0; glyph < count && pos + 1 < data.size(); ++glyph) {
             bool inSequence = false;
@@ -79,13 +98,14 @@ std::map<uint32_t, Glyph> readPsf(const std::vector<uint8_t>& data) {
                 pos += 2;
                 if (code == 0xFFFF) break;
                 if (code == 0xFFFE) inSequence = true;
-                if (!inSequence) glyphs.emplace(code, glyphAt(4 + glyph * 16));
+                if (!inSequence) addCode(glyph, code);
             }
         }
     } else if (data.size() > 32 && u32(0) == 0x864AB572) {
         const uint32_t headerSize = u32(8), flags = u32(12), count = u32(16), bytes = u32(20),
                        height = u32(24), width = u32(28);
         if (height != 16 || width != 8 || bytes != 16 || !(flags & 1)) fail();
+        addGlyphs(headerSize, count);
         size_t pos = headerSize + size_t(count) * bytes;
         for (uint32_t glyph = 0; glyph < count && pos < data.size(); ++glyph) {
             bool inSequence = false;
@@ -100,14 +120,14 @@ std::map<uint32_t, Glyph> readPsf(const std::vector<uint8_t>& data) {
                 code &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
                 for (int i = 0; i < extra; ++i) code = code << 6 | (data.at(++pos) & 0x3F);
                 ++pos;
-                if (!inSequence) glyphs.emplace(code, glyphAt(headerSize + size_t(glyph) * bytes));
+                if (!inSequence) addCode(glyph, code);
             }
             ++pos;
         }
     } else {
         fail();
     }
-    return glyphs;
+    return font;
 }
 
 // The 8-wide glyphs of a Unifont hex file ("XXXX:32 hex digits" per line).
@@ -126,6 +146,75 @@ std::map<uint32_t, Glyph> readHex(const std::vector<uint8_t>& data) {
     return glyphs;
 }
 
+// The console font serves some characters with another character's glyph: the
+// double-line and mixed box pieces with the single-line ones, ▲ ▼ with ↑ ↓.
+// Such a stand-in is a glyph that the font's table gives to two code page 437
+// characters. It belongs to the one the table lists first for it; the others
+// take their own glyph from Unifont.
+bool isStandIn(const PsfFont& font, size_t glyph, uint32_t unicode) {
+    if (font.codePoints[glyph].front() == unicode) return false;
+    return std::any_of(cp437ToUnicode.begin(), cp437ToUnicode.end(), [&](uint32_t other) {
+        const auto found = font.glyphOf.find(other);
+        return other != unicode && found != font.glyphOf.end() && found->second == glyph;
+    });
+}
+
+// First and last row (or column) lit anywhere in a glyph.
+std::pair<int, int> litSpan(const Glyph& glyph, bool columns) {
+    uint8_t columnsLit = 0;
+    for (uint8_t bits : glyph) columnsLit |= bits;
+    int first = -1, last = -1;
+    for (int place = 0; place < (columns ? 8 : 16); ++place) {
+        const bool lit = columns ? (columnsLit >> (7 - place) & 1) != 0 : glyph[size_t(place)] != 0;
+        if (lit && first < 0) first = place;
+        if (lit) last = place;
+    }
+    return {first, last};
+}
+
+// For each row (or column) of a cell, the one of Unifont to take it from, so that
+// Unifont's single stroke lands on the console font's and the places beside it
+// move outwards with it.
+std::vector<int> placeMap(int size, std::pair<int, int> console, std::pair<int, int> unifont) {
+    std::vector<int> from;
+    for (int place = 0; place < size; ++place) {
+        int source = place < console.first ? unifont.first - (console.first - place)
+                     : place > console.second
+                         ? unifont.second + (place - console.second)
+                         : std::min(unifont.first + (place - console.first), unifont.second);
+        from.push_back(std::clamp(source, 0, size - 1));
+    }
+    return from;
+}
+
+const Glyph& glyphFor(const std::map<uint32_t, Glyph>& glyphs, uint32_t unicode) {
+    const auto found = glyphs.find(unicode);
+    if (found == glyphs.end()) {
+        std::cerr << "fontgen: no glyph for U+" << std::hex << unicode << "\n";
+        std::exit(1);
+    }
+    return found->second;
+}
+
+// Unifont's box strokes need not lie where the console font's do (here its
+// upright single stroke is one pixel wide, the console font's two). A box piece
+// taken from Unifont is redrawn on the console font's stroke places (those of
+// its ─ and │), so that pieces from both fonts meet at the cell edges.
+Glyph fitBoxStrokes(const Glyph& glyph, const std::map<uint32_t, Glyph>& console,
+                    const std::map<uint32_t, Glyph>& unifont) {
+    const auto rows = placeMap(16, litSpan(glyphFor(console, 0x2500), false),
+                               litSpan(glyphFor(unifont, 0x2500), false));
+    const auto columns = placeMap(8, litSpan(glyphFor(console, 0x2502), true),
+                                  litSpan(glyphFor(unifont, 0x2502), true));
+    Glyph fitted{};
+    for (size_t y = 0; y < 16; ++y) {
+        for (size_t x = 0; x < 8; ++x) {
+            if (glyph[size_t(rows[y])] >> (7 - columns[x]) & 1) fitted[y] |= uint8_t(0x80 >> x);
+        }
+    }
+    return fitted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,21 +222,26 @@ int main(int argc, char** argv) {
         std::cerr << "usage: fontgen FONT.psf UNIFONT.hex OUT.cpp\n";
         return 2;
     }
-    const auto console = readPsf(readAll(argv[1]));
+    const PsfFont console = readPsf(readAll(argv[1]));
     const auto unifont = readHex(readAll(argv[2]));
+    std::map<uint32_t, Glyph> consoleOwn;
+    for (const auto& [unicode, glyph] : console.glyphOf) {
+        if (!isStandIn(console, glyph, unicode)) consoleOwn.emplace(unicode, console.glyphs[glyph]);
+    }
     std::ofstream out(argv[3]);
     out << "// Generated by tools/fontgen from the console font and Unifont; do not edit.\n"
            "#include \"platform/font.h\"\n\n"
            "const std::array<std::array<uint8_t, 16>, 256> fontGlyphs = {{\n";
     for (size_t code = 0; code < 256; ++code) {
         const uint32_t unicode = cp437ToUnicode[code];
+        const bool boxPiece = unicode >= 0x2500 && unicode <= 0x257F;
         Glyph glyph{};
         if (unicode == 0x0000 || unicode == 0x00A0) {
             // NUL and the no-break space are blank cells on the PC.
-        } else if (auto c = console.find(unicode); c != console.end()) {
+        } else if (auto c = consoleOwn.find(unicode); c != consoleOwn.end()) {
             glyph = c->second;
         } else if (auto u = unifont.find(unicode); u != unifont.end()) {
-            glyph = u->second;
+            glyph = boxPiece ? fitBoxStrokes(u->second, consoleOwn, unifont) : u->second;
         } else {
             std::cerr << "fontgen: no glyph for code " << code << "\n";
             return 1;

@@ -77,7 +77,7 @@ void pushTone(SquareSynth& synth, int frequencyHz, double seconds) {
     synth.tones.push_back({frequencyHz, std::max(end, synth.position)});
 }
 
-void clearTones(SquareSynth& synth) { synth = SquareSynth{}; }
+void fadeOut(SquareSynth& synth) { synth.tones.clear(); }
 
 void renderSamples(SquareSynth& synth, int16_t* out, size_t count) {
     std::generate_n(out, count, [&synth] { return nextSample(synth); });

@@ -24,7 +24,8 @@ struct SquareSynth {
 
 // Queues a tone (0 Hz: a silence) behind those still pending.
 void pushTone(SquareSynth& synth, int frequencyHz, double seconds);
-void clearTones(SquareSynth& synth);
+// Drops the tones still queued; whatever sounds ramps down as its wave runs on.
+void fadeOut(SquareSynth& synth);
 void renderSamples(SquareSynth& synth, int16_t* out, size_t count);
 // Tones still to play; the fading end of the last one counts as one.
 size_t tonesPending(const SquareSynth& synth);

@@ -1,6 +1,8 @@
 // The title word drawn dot by dot from stroke tables, and its two exclamation marks.
 #include "title/lettering.h"
 
+#include <array>
+#include <iterator>
 #include <span>
 
 #include "platform/services.h"
@@ -17,13 +19,29 @@ struct Stroke {
     int dotCount;
 };
 
-// 31 x 50: upright sides that close in steeply to the point.
-constexpr Stroke glyphV[] = {
-    {0, 0, 0, 1, 20},
-    {0.5f, 20, 0.5f, 1, 30},
-    {30, 0, 0, 1, 20},
-    {29.5f, 20, -0.5f, 1, 30},
+// 31 x 50: the V's left side, from the top left corner down to the point. Short
+// steep runs alternate with short upright ones, so that every column holds three or
+// four dots and the side reads as one straight line.
+constexpr Stroke glyphVLeftSide[] = {
+    {0, 0, 0.5f, 1, 3},      {1, 3, 0, 1, 3},   {1.5f, 6, 0.5f, 1, 4},   {3, 10, 0, 1, 2},
+    {3.5f, 12, 0.5f, 1, 4},  {5, 16, 0, 1, 3},  {5.5f, 19, 0.5f, 1, 4},  {7, 23, 0, 1, 2},
+    {7.5f, 25, 0.5f, 1, 4},  {9, 29, 0, 1, 3},  {9.5f, 32, 0.5f, 1, 4},  {11, 36, 0, 1, 2},
+    {11.5f, 38, 0.5f, 1, 4}, {13, 42, 0, 1, 3}, {13.5f, 45, 0.5f, 1, 3}, {15, 48, 0, 1, 2},
 };
+
+// The left side, then its mirror image from the top right corner; the two meet in
+// the point's two dots. Half values mirror onto half values that round alike, as
+// the cell's width less one is even.
+constexpr auto glyphV = [] {
+    constexpr size_t sideStrokes = std::size(glyphVLeftSide);
+    std::array<Stroke, 2 * sideStrokes> strokes{};
+    for (size_t i = 0; i < sideStrokes; ++i) {
+        const Stroke& left = glyphVLeftSide[i];
+        strokes[i] = left;
+        strokes[sideStrokes + i] = {30 - left.x0, left.y0, -left.dx, left.dy, left.dotCount};
+    }
+    return strokes;
+}();
 
 // 57 x 55.
 constexpr Stroke glyphE[] = {

@@ -2,6 +2,7 @@
 // libraries, odd bytes everywhere, and the window closed while the program waits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -95,6 +96,39 @@ std::string cellMismatch(const Picture& picture, int row, int column, unsigned c
     return "";
 }
 
+// The code page 437 character of each byte as UTF-8, from the C library's own
+// table for 128 to 255 and the PC's pictures of the control codes 1 to 31 and
+// 127; blanks (32 and 255, the no-break space) as the read-back shows them.
+std::string cp437Text(const std::string& bytes) {
+    static const char* const controlPictures[32] = {
+        "",  "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+        "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+    std::string text;
+    for (const char c : bytes) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32) {
+            text += controlPictures[code];
+        } else if (code == 127) {
+            text += "⌂";
+        } else if (code < 128 || code == 255) {
+            text += code == 255 ? ' ' : char(code);
+        } else {
+            iconv_t convert = iconv_open("UTF-8", "CP437");
+            EXPECT_NE(convert, iconv_t(-1)) << "no CP437 in iconv";
+            if (convert == iconv_t(-1)) return text;
+            char in[1] = {c};
+            char out[8] = {};
+            char* inAt = in;
+            char* outAt = out;
+            size_t inLeft = 1, outLeft = sizeof out;
+            iconv(convert, &inAt, &inLeft, &outAt, &outLeft);
+            iconv_close(convert);
+            text.append(out, size_t(outAt - out));
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 // Far more keys than the queue holds, all at once: the surplus is dropped, the
@@ -184,7 +218,7 @@ TEST(BrokenLibrary, AnUnreadableFileIsNotFound) {
 
 // Every byte but the two that end a quoted item (the quote, and Ctrl-Z, which
 // ends the file) stands in the first item, the phrase and the category; the
-// board shows each as its glyph, letters hidden.
+// board shows each as its glyph, letters hidden, and reads back as its character.
 TEST(OddBytes, EveryByteInAPhraseFileShowsAsItsGlyph) {
     // 32 bytes a round, so that the category stays clear of the gallows.
     for (int low = 0; low < 256; low += 32) {
@@ -215,6 +249,12 @@ TEST(OddBytes, EveryByteInAPhraseFileShowsAsItsGlyph) {
             const std::string categoryCell = cellMismatch(board, 28, 12 + int(i), code, 13);
             EXPECT_EQ(categoryCell, "") << "case=" << low << " byte=" << int(code);
         }
+        // Read back from the pixels, each is its own code page 437 character.
+        std::string hidden;
+        for (const char c : shown) hidden += c >= 'A' && c <= 'Z' ? '\x16' : c;
+        const auto lines = run.text("board");
+        EXPECT_EQ(textAt(lines, 6, 1, int(shown.size())), cp437Text(hidden)) << "case=" << low;
+        EXPECT_EQ(textAt(lines, 28, 12, int(shown.size())), cp437Text(shown)) << "case=" << low;
         bool categoryPrinted = false;
         for (const LogEvent& e : run.eventsOf("print")) {
             categoryPrinted |= e.numbers.at("row") == 28 && e.numbers.at("col") == 12 &&

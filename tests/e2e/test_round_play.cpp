@@ -86,6 +86,40 @@ TEST(RoundPlayed, WonAfterAMissWithTheMissTuneAndOneClickPerLetter) {
     EXPECT_EQ(picture.at(1, 32), 10);
 }
 
+// Drawings read back as U+FFFD, never as a character: the gallows post where it
+// crosses the board's text rows, and the two rules round the alphabet strip.
+TEST(RoundPlayed, GallowsAndRulesReadBackAsUnknownCells) {
+    ScratchDir dir;
+    writeLibrary(dir, "Go go,toys");
+    HeadlessRun run = runHeadless(dir, "x1Ann{enter}{shot board}{esc}");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string unknown = "\ufffd";
+    // The post runs down x 420 from y 120 to 450; the rules along y 11 and 32 from x 1 to 610.
+    const int postColumn = 420 / 8 + 1;
+    const int ruleColumns = 610 / 8 + 1;
+    const struct {
+        int row;
+        std::string text;
+    } rows[] = {
+        {10, "Guess a letter: [ ]"},
+        {11, ""},
+        {27, "Player's Name: ANN"},
+        {28, "Catergory: TOYS"},
+    };
+    const auto lines = run.text("board");
+    for (const auto& r : rows) {
+        std::string expected = r.text + std::string(size_t(postColumn - 1) - r.text.size(), ' ') +
+                               unknown + std::string(size_t(80 - postColumn), ' ');
+        EXPECT_EQ(textAt(lines, r.row, 1, 80), expected) << "case=row " << r.row;
+    }
+    for (const int row : {1, 3}) {
+        std::string expected;
+        for (int column = 1; column <= ruleColumns; ++column) expected += unknown;
+        EXPECT_EQ(textAt(lines, row, 1, 80), expected + std::string(size_t(80 - ruleColumns), ' '))
+            << "case=row " << row;
+    }
+}
+
 TEST(RoundPlayed, LostWithDroppedKeysEndsOnTheFullFigureAndTheLastMessage) {
     ScratchDir dir;
     writeLibrary(dir, "Hi yo,fruit");

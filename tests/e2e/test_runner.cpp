@@ -385,3 +385,66 @@ TEST(HeadlessRunnerWav, LastsAsLongAsTheRunAndSoundsEachToneAtItsTime) {
         ASSERT_EQ(sample(i), 0) << "case=sample " << i;
     }
 }
+
+namespace {
+
+// The samples of a 16-bit mono WAV file as the runner writes it.
+std::vector<int16_t> wavSamples(const std::string& wav) {
+    std::vector<int16_t> samples;
+    for (size_t at = 44; at + 1 < wav.size(); at += 2) {
+        samples.push_back(int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8));
+    }
+    return samples;
+}
+
+}  // namespace
+
+// A run that ends while a tone sounds, whether the program ends itself (Esc during
+// the miss tune) or the runner stops it, ends the WAV with that tone ramped down
+// to silence over 2.5 ms, never mid-wave.
+TEST(HeadlessRunnerWav, ARunEndingDuringATuneEndsInSilenceAlongTheRamp) {
+    const struct {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> options;
+        int status;
+    } cases[] = {
+        {"program ends", "{wait 15}x1Ann{enter}z{wait 0.47}{esc}", {}, 0},
+        {"runner stops", "{wait 15}x1Ann{enter}z", {"--linger", "0.47"}, 3},
+    };
+    constexpr double rampSamples = 0.0025 * 44100;
+    constexpr double peak = 0.25 * 32767;
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        dir.write("vextrel.ini", "words.txt\r\n");
+        dir.write("words.txt", "Runner fixture\r\nAB,TEST\r\n");
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--wav", (dir.path / "run.wav").string()});
+        HeadlessRun run = runHeadless(dir, c.keys, options);
+        ASSERT_EQ(run.status, c.status) << "case=" << c.name << " " << run.errors;
+
+        const double end = endTime(run);
+        bool sounding = false;
+        for (const LogEvent& tone : run.eventsOf("tone")) {
+            sounding |= tone.numbers.at("hz") > 0 && tone.t < end - 0.01 &&
+                        tone.t + tone.numbers.at("dur") > end;
+        }
+        ASSERT_TRUE(sounding) << "case=" << c.name << ": no tone sounds at the end";
+
+        const std::vector<int16_t> samples = wavSamples(readBytes(dir.path / "run.wav"));
+        const auto endSample = size_t(std::llround(end * 44100));
+        ASSERT_GE(samples.size(), endSample) << "case=" << c.name;
+        ASSERT_LE(samples.size(), endSample + size_t(rampSamples) + 1) << "case=" << c.name;
+        int loudestBefore = 0;
+        for (size_t i = endSample - 441; i < endSample; ++i) {
+            loudestBefore = std::max(loudestBefore, std::abs(int(samples[i])));
+        }
+        EXPECT_GE(loudestBefore, 0.9 * peak) << "case=" << c.name;
+        EXPECT_EQ(samples.back(), 0) << "case=" << c.name;
+        for (size_t i = endSample; i < samples.size(); ++i) {
+            const double rampShare = std::max(0.0, 1 - double(i - endSample) / rampSamples);
+            EXPECT_LE(std::abs(samples[i]), peak * rampShare + 1)
+                << "case=" << c.name << " sample " << i - endSample << " after the end";
+        }
+    }
+}

@@ -100,7 +100,7 @@ TEST(SinglePlayerGame, WonGameShowsTheWonPictureAndAsksAtRow2) {
         const char* what;
     };
     const Case cases[] = {
-        {30, 40, 15, "V, left side"},
+        {33, 40, 15, "V, left side"},
         {72, 60, 15, "first E, stem"},
         {412, 200, 15, "L, stem"},
         {502, 200, 15, "first bar"},

@@ -66,25 +66,26 @@ TEST(HeadlessReadBack, ReadsACellOnlyWhenItIsOneGlyphInOneColour) {
     const CellCase cases[] = {
         {"letter", [](ScreenPixels& p) { paintGlyph(p, 30, 80, 'A', 15); }, "A"},
         {"guillemet in grey", [](ScreenPixels& p) { paintGlyph(p, 30, 80, 174, 7); }, "\u00ab"},
+        {"question mark", [](ScreenPixels& p) { paintGlyph(p, 30, 80, '?', 15); }, "?"},
         {"blank glyph", [](ScreenPixels& p) { paintGlyph(p, 30, 80, ' ', 15); }, " "},
         {"glyph with a stray dot",
          [](ScreenPixels& p) {
              paintGlyph(p, 30, 80, '.', 15);
              setPixel(p, 632, 464, 15);
          },
-         "?"},
+         "\uFFFD"},
         {"glyph in two colours",
          [](ScreenPixels& p) {
              paintGlyph(p, 30, 80, 219, 4);
              for (int x = 632; x < 640; ++x) setPixel(p, x, 479, 14);
          },
-         "?"},
+         "\uFFFD"},
         {"two corner dots",
          [](ScreenPixels& p) {
              setPixel(p, 632, 464, 10);
              setPixel(p, 639, 479, 10);
          },
-         "?"},
+         "\uFFFD"},
     };
     for (const auto& c : cases) {
         ScreenPixels pixels{};

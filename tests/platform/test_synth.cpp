@@ -75,12 +75,37 @@ TEST(Synth, SilenceIsZero) {
             ASSERT_EQ(samples[i], 0) << "case=" << c.name << " sample " << i;
         }
     }
-    SquareSynth synth;
-    pushTone(synth, 440, 1);
-    render(synth, 1000);
-    clearTones(synth);
-    EXPECT_EQ(tonesPending(synth), 0u);
-    for (const int16_t s : render(synth, 1000)) ASSERT_EQ(s, 0) << "case=after clearTones";
+}
+
+// A fade drops what is queued: the tone sounding then, at full level or still
+// rising, ramps down along the 2.5 ms ramp with its wave running on, then silence.
+TEST(Synth, FadeOutRampsDownWhatSounds) {
+    const struct {
+        const char* name;
+        int hz;
+        size_t renderedFirst;
+        double levelAtFade;
+    } cases[] = {
+        {"full level", 440, 1000, 1},
+        {"while rising", 98, 40, 40 / rampSamples},
+        {"nothing sounding", 0, 1000, 0},
+    };
+    for (const auto& c : cases) {
+        SquareSynth synth;
+        pushTone(synth, c.hz, 1);
+        render(synth, c.renderedFirst);
+        fadeOut(synth);
+        const auto samples = render(synth, 1000);
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const double rampShare = std::max(0.0, c.levelAtFade - double(k) / rampSamples);
+            ASSERT_LE(std::abs(samples[k]), peak * rampShare + 1) << "case=" << c.name << " +" << k;
+        }
+        int loudestAtFirst = 0;
+        for (size_t k = 0; k < 10; ++k)
+            loudestAtFirst = std::max(loudestAtFirst, std::abs(int(samples[k])));
+        EXPECT_GE(loudestAtFirst, peak * c.levelAtFade * 0.8) << "case=" << c.name;
+        EXPECT_EQ(tonesPending(synth), 0u) << "case=" << c.name;
+    }
 }
 
 // Per-tone rounding would lose or gain a sample on every tone of a long tune.

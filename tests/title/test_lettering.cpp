@@ -87,26 +87,49 @@ TEST(TitleWord, BothEsAreTheSameGlyph) {
     }
 }
 
-// The V's lower arms step half a pixel across per row: from x 30.5 and 59.5 at
-// row 51 inwards, every half value going to the even column.
+// The V's sides step half a pixel across per row in their steep runs: from x 30.5
+// and 59.5 at row 32 inwards, every half value going to the even column.
 TEST(TitleWord, SteepStrokeDotsRoundToEvenColumns) {
     struct Case {
         int y;
         std::set<int> columns;
     };
     const Case cases[] = {
-        {51, {30, 60}},                  // 30.5 -> 30, 59.5 -> 60
-        {52, {31, 59}}, {53, {32, 58}},  // 31.5 -> 32, 58.5 -> 58
-        {54, {32, 58}}, {55, {32, 58}},  // 32.5 -> 32, 57.5 -> 58
-        {57, {34, 56}},                  // 33.5 -> 34, 56.5 -> 56
-        {79, {44, 46}},                  // 44.5 -> 44, 45.5 -> 46
-        {80, {45}},
+        {32, {30, 60}},                  // 30.5 -> 30, 59.5 -> 60
+        {37, {32, 58}}, {39, {32, 58}},  // 31.5 -> 32, 58.5 -> 58; 32.5 -> 32, 57.5 -> 58
+        {43, {34, 56}}, {45, {34, 56}},  // 33.5 -> 34, 56.5 -> 56; 34.5 -> 34, 55.5 -> 56
+        {79, {45}},     {80, {45}},
     };
     freshTestBackend();
     drawTitleWord(cellColours, 0);
     for (const Case& c : cases) {
         EXPECT_EQ(litColumnsInRow(c.y, 30, 60), c.columns) << "case=row " << c.y;
     }
+}
+
+// The V's sides slope all the way from the top corners to the point: row by row
+// its span never widens, starts as the cell's width and ends in one dot, and each
+// side keeps within a pixel of the straight line from its corner to the point.
+TEST(TitleWord, TheVNarrowsRowByRowAlongStraightSides) {
+    const Box& cell = letterCells[0];
+    const double pointX = (cell.left + cell.right) / 2.0;
+    freshTestBackend();
+    drawTitleWord(cellColours, 0);
+    int lastWidth = cell.right - cell.left + 1;
+    for (int y = cell.top; y <= cell.bottom; ++y) {
+        const std::set<int> lit = litColumnsInRow(y, cell.left - 5, cell.right + 5);
+        ASSERT_FALSE(lit.empty()) << "case=row " << y;
+        const int left = *lit.begin(), right = *lit.rbegin();
+        const int width = right - left + 1;
+        EXPECT_LE(width, lastWidth) << "case=row " << y;
+        lastWidth = width;
+        const double along = double(y - cell.top) / (cell.bottom - cell.top);
+        EXPECT_NEAR(left, cell.left + along * (pointX - cell.left), 1.0) << "case=row " << y;
+        EXPECT_NEAR(right, cell.right - along * (cell.right - pointX), 1.0) << "case=row " << y;
+    }
+    EXPECT_EQ(litColumnsInRow(cell.top, cell.left, cell.right),
+              (std::set<int>{cell.left, cell.right}));
+    EXPECT_EQ(litColumnsInRow(cell.bottom, cell.left, cell.right), (std::set<int>{45}));
 }
 
 TEST(TitleWord, DotPauseFollowsEveryDotAndZeroMeansNone) {
@@ -119,8 +142,8 @@ TEST(TitleWord, DotPauseFollowsEveryDotAndZeroMeansNone) {
     drawTitleWord(cellColours, 50);
     double dots = paused.clock / (50 * pauseStepSeconds);
     EXPECT_NEAR(dots, std::round(dots), 1e-6);
-    // Each dot lights its own pixel, but for the tip shared by the V's two arms.
-    EXPECT_EQ(std::lround(dots), litPixels + 1);
+    // Each dot lights its own pixel, but for the V's point, whose two dots both sides draw.
+    EXPECT_EQ(std::lround(dots), litPixels + 2);
 }
 
 TEST(TitleWord, LeavesTextCursorAndColourAlone) {

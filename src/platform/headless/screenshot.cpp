@@ -35,6 +35,9 @@ const std::map<Glyph, int>& glyphCodes() {
     return codes;
 }
 
+// Marks a cell that is no glyph in one colour, unlike any character the game prints.
+constexpr char unknownCell[] = "\uFFFD";
+
 std::string readCell(const ScreenPixels& pixels, int row, int column) {
     Glyph shape{};
     int colour = 0;
@@ -43,14 +46,14 @@ std::string readCell(const ScreenPixels& pixels, int row, int column) {
             size_t at = size_t(row * cellHeight + y) * screenWidth + size_t(column * cellWidth + x);
             int here = pixels[at];
             if (here == 0) continue;
-            if (colour != 0 && here != colour) return "?";
+            if (colour != 0 && here != colour) return unknownCell;
             colour = here;
             shape[size_t(y)] |= uint8_t(0x80 >> x);
         }
     }
     if (colour == 0) return " ";
     auto code = glyphCodes().find(shape);
-    return code == glyphCodes().end() ? "?" : utf8(fontUnicode[size_t(code->second)]);
+    return code == glyphCodes().end() ? unknownCell : utf8(fontUnicode[size_t(code->second)]);
 }
 
 struct PngWriteDeleter {

@@ -62,11 +62,14 @@ void WavWriter::startTone(const ToneEntry& tone) {
 
 void WavWriter::cutAt(double time) {
     renderUntil(time);
-    clearTones(*synth_);
+    fadeOut(*synth_);
 }
 
 void WavWriter::finish(double seconds) {
     renderUntil(seconds);
+    // What still sounds at the end fades out as the cut's ramp, past the end if need be.
+    fadeOut(*synth_);
+    while (tonesPending(*synth_) > 0) renderUntil(double(samplesWritten_ + 1) / sampleRateHz);
     file_.seekp(0);
     writeHeader(file_, samplesWritten_);
     file_.flush();

@@ -20,9 +20,10 @@ public:
 
     // A queue entry at its start time; entries come in time order.
     void startTone(const ToneEntry& tone);
-    // Silences whatever sounds from `time` on.
+    // Drops the tones still queued at `time`; what sounds then ramps down.
     void cutAt(double time);
-    // Ends the file `seconds` after the start of the run.
+    // Ends the file `seconds` after the start of the run, or once a tone sounding
+    // then has ramped down.
     void finish(double seconds);
 
 private:

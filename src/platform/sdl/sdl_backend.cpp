@@ -212,11 +212,26 @@ void WindowBackend::queueTone(const ToneEntry& tone) {
     soundDoneAt = never;
 }
 
+// A tone still sounding ramps down instead of stopping mid-wave: the device
+// renders the ramp into its next buffer and plays that out before it closes,
+// about two buffers' time (some 20 ms), four at most.
 void WindowBackend::stopSound() {
     if (!audio) return;
+    auto fading = [this] {
+        SDL_LockAudioDevice(audio);
+        const bool pending = tonesPending(synth) > 0;
+        SDL_UnlockAudioDevice(audio);
+        return pending;
+    };
     SDL_LockAudioDevice(audio);
-    clearTones(synth);
+    fadeOut(synth);
     SDL_UnlockAudioDevice(audio);
+    if (fading()) {
+        const double bufferSeconds = double(audioBufferSamples) / sampleRateHz;
+        const double giveUpAt = now() + 3 * bufferSeconds;
+        while (fading() && now() < giveUpAt) preciseSleep(0.001);
+        preciseSleep(bufferSeconds);
+    }
     closeAudioDevice();
 }
 
