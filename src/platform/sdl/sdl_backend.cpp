@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/sdl/keys.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/view.h"
 #include "platform/services.h"
 #include "platform/synth.h"
@@ -85,6 +86,16 @@ SDL_Renderer* openRenderer(SDL_Window* window) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     return renderer ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
+// The same picture as the installed icons, for desktops that take it from the window.
+void showWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(windowIconPixels.data()), windowIconSize, windowIconSize, 32,
+        windowIconSize * int(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 class WindowBackend : public Backend {
@@ -409,6 +420,7 @@ std::unique_ptr<Backend> openWindowBackend() {
                                           screenWidth * scale, screenHeight * scale,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) noWindow();
+    showWindowIcon(window);
     SDL_Renderer* renderer = openRenderer(window);
     if (!renderer) noWindow();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
