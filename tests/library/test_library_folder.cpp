@@ -81,7 +81,7 @@ TEST(LibraryFolder, TheSystemDataFoldersByDefault) {
         const LibraryChoice choice =
             findLibrary({dir.path, "", std::nullopt, std::nullopt, dataDirs});
         std::vector<fs::path> expected = {dir.path};
-        for (const fs::path& system : {"/usr/local/share/vextrel", "/usr/share/vextrel"}) {
+        for (const char* system : {"/usr/local/share/vextrel", "/usr/share/vextrel"}) {
             expected.push_back(system);
             if (holdsLibrary(system)) break;
         }
