@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -17,11 +18,14 @@
 
 namespace {
 
-// Each size is laid out by hand so that every stroke is a whole number of
-// pixels wide and sits on whole pixels: nothing is scaled or smoothed.
+// Each size is laid out in whole pixels and drawn by itself, so nothing is
+// scaled or smoothed: 16 and 32 are fitted by hand pixel by pixel, 48 is
+// fitted to the 64 px design, and 128 and 256 are that design doubled and
+// quadrupled. The figure keeps the round's proportions (hands level with the
+// head's foot, feet as far out as the hands), its body shortened to fit.
 struct IconLayout {
     int size;
-    int strokePx;      // square brush of the gallows and the figure
+    int strokePx;      // brush width of the gallows and the figure
     int marginPx;      // transparent edge around the tile
     int cornerPx;      // radius of the tile's rounded corners
     int bezelPx;       // grey frame inside the tile's edge; 0 for none
