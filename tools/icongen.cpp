@@ -21,8 +21,8 @@ namespace {
 // Each size is laid out in whole pixels and drawn by itself, so nothing is
 // scaled or smoothed: 16 and 32 are fitted by hand pixel by pixel, 48 is
 // fitted to the 64 px design, and 128 and 256 are that design doubled and
-// quadrupled. The figure keeps the round's proportions (hands level with the
-// head's foot, feet as far out as the hands), its body shortened to fit.
+// quadrupled. The figure keeps the round's proportions (hands raised to about
+// the head's foot, feet about as far out as the hands), its body shortened.
 struct IconLayout {
     int size;
     int strokePx;      // brush width of the gallows and the figure
