@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window program's icon as an X desktop reads it: _NET_WM_ICON of the open
-# window under a virtual display, pixel for pixel the generated window table
+# window under a virtual display of its own, pixel for pixel the generated table
 # (which the icon tests hold equal to the 64 px icon).
 #   window_icon_test.sh WINDOW_PROGRAM WINDOW_ICON_TABLE.cpp LIBRARY_FOLDER
 set -euo pipefail
@@ -11,15 +11,31 @@ set -euo pipefail
 }
 program=$1 table=$2 library=$3
 
-if [ -z "${VEXTREL_ON_XVFB:-}" ]; then
-    exec env VEXTREL_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
 scratch=$(mktemp -d)
+pids=()
+stop() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+    rm -rf "$scratch"
+}
+trap stop EXIT
+
+# An X server of the test's own on the first free display, which it names
+# itself, so that tests started together never pick the same one.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 200); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.05
+done
+[ -s "$scratch/display" ] || {
+    echo "FAIL: Xvfb did not start" >&2
+    exit 1
+}
+export DISPLAY=":$(head -1 "$scratch/display")"
+
 cd "$library"
 SDL_AUDIODRIVER=dummy "$program" 2>"$scratch/errors" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+pids=($! "${pids[@]}")
 
 window=$(timeout 20 xdotool search --sync --name '^Vextrel$' | head -1) || {
     echo "FAIL: no window appeared: $(cat "$scratch/errors")" >&2
