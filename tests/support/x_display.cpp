@@ -81,6 +81,36 @@ VirtualDisplay::~VirtualDisplay() {
     waitpid(pid_, nullptr, 0);
 }
 
+WindowManager::WindowManager() {
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (const auto deadline = SteadyClock::now() + 20s; SteadyClock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+        const auto root = capture({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+        if (root && root->find("window id") != std::string::npos) {
+            ready_ = true;
+            return;
+        }
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
 namespace {
 
 uint32_t bigEndian32(const std::string& bytes, size_t at) {

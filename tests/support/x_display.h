@@ -29,6 +29,22 @@ private:
     std::string name_;
 };
 
+// A window manager (openbox) on the display DISPLAY names, for what only a window
+// manager does, such as fullscreen.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    // Once it has announced itself on the root window.
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
 // The window as the X server shows it, 0xRRGGBB per pixel.
 struct WindowShot {
     int width = 0;
