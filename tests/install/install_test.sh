@@ -154,9 +154,14 @@ deb)
     deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb')
     [ "$(echo "$deb" | wc -l)" -eq 1 ] && [ -n "$deb" ] || fail "cpack made no single .deb: $deb"
 
-    info=$(dpkg-deb -f "$deb" Package Section Depends)
+    info=$(dpkg-deb -f "$deb" Package Section Depends Maintainer Description Homepage)
     grep -qx "Package: vextrel" <<<"$info" || fail "package name: $info"
     grep -qx "Section: games" <<<"$info" || fail "section: $info"
+    grep -q "^Maintainer: .*<.*@.*>$" <<<"$info" || fail "no maintainer: $info"
+    # A summary line, then the long description's paragraphs.
+    [ "$(grep -c "^ " <<<"$info")" -ge 3 ] || fail "no long description: $info"
+    # The project has no web site of its own.
+    ! grep -q "^Homepage:" <<<"$info" || fail "a homepage: $info"
     # Computed from the programs: the window library and the C++ runtime at least.
     grep -q "^Depends: .*libsdl2-2.0-0" <<<"$info" || fail "no SDL2 dependency: $info"
     grep -q "^Depends: .*libstdc++6" <<<"$info" || fail "no C++ runtime dependency: $info"
