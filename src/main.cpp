@@ -1,10 +1,61 @@
-// The game in a window.
+// The game in a window: the command line and the folder to play in are settled
+// before any window opens.
+#include <exception>
+#include <iostream>
+
 #include "game/games.h"
+#include "library/library_folder.h"
 #include "platform/backend.h"
+#include "platform/command_line.h"
 #include "platform/sdl/sdl_backend.h"
 
-int main() {
-    auto window = openWindowBackend();
+namespace {
+
+constexpr int badUsageStatus = 2;
+
+const char* const usage =
+    "usage: vextrel [OPTION]... [FOLDER]\n"
+    "Plays the phrase library (vextrel.ini and the files it names) in FOLDER, or else\n"
+    "the first one found in the current folder, $XDG_DATA_HOME/vextrel (by default\n"
+    "~/.local/share/vextrel), the bundled library, then each $XDG_DATA_DIRS/vextrel.\n"
+    "\n"
+    "  --fullscreen  start fullscreen\n"
+    "  --scale N     open the window at N times 640 x 480 (N from 1 to 16; by\n"
+    "                default the largest that fits the screen)\n"
+    "  --mute        play without sound: no sound device is opened\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "Keys besides the game's own:\n"
+    "  Alt+Enter     fullscreen on and off\n"
+    "  Alt+M         sound off and on\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WindowCommand command;
+    try {
+        command = parseWindowCommand(std::vector<std::string>(argv + 1, argv + argc));
+        if (command.help) {
+            std::cout << usage;
+            return 0;
+        }
+        if (command.version) {
+            std::cout << "vextrel " << VEXTREL_VERSION << "\n";
+            return 0;
+        }
+        if (const auto nothingFound = enterPlayFolder(command.folder, true)) {
+            std::cerr << "vextrel: " << *nothingFound << "\n";
+        }
+    } catch (const UsageError& error) {
+        std::cerr << "vextrel: " << error.what() << "\n" << usage;
+        return badUsageStatus;
+    } catch (const std::exception& error) {
+        std::cerr << "vextrel: " << error.what() << "\n";
+        return badUsageStatus;
+    }
+
+    auto window = openWindowBackend(command.window);
     installBackend(*window);
     try {
         runProgram();

@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "game/games.h"
+#include "library/library_folder.h"
 #include "platform/backend.h"
+#include "platform/command_line.h"
 #include "platform/headless/headless_backend.h"
 
 namespace {
@@ -21,11 +24,19 @@ constexpr int fatalStatus = 4;
 
 const char* const usage =
     "usage: vextrel-headless [--keys FILE] [--clock HH:MM:SS[.ss]] [--out DIR] [--log FILE]\n"
-    "                        [--wav FILE] [--linger SECONDS] [--max-time SECONDS]\n";
+    "                        [--wav FILE] [--linger SECONDS] [--max-time SECONDS]\n"
+    "                        [--find-library] [FOLDER]\n"
+    "       vextrel-headless --help | --version\n";
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+const char* const help =
+    "\n"
+    "Plays the game on a virtual clock, typing keys from a script and writing\n"
+    "screenshots, an event log and a WAV, in the current folder or in FOLDER.\n"
+    "  --find-library  without FOLDER, play the phrase library that vextrel would\n"
+    "                  choose: the current folder, ~/.local/share/vextrel, the\n"
+    "                  bundled library, then the system's data folders\n"
+    "Exit status: 0 the program ended itself, 4 it ended on a fatal error, 3 the\n"
+    "runner stopped it, 2 a bad option or script.\n";
 
 bool allDigits(const std::string& text) {
     return !text.empty() &&
@@ -72,31 +83,61 @@ std::string readKeyScript(const std::string& path) {
     return bytes.str();
 }
 
-HeadlessOptions parseOptions(const std::vector<std::string>& args) {
+struct RunnerCommand {
     HeadlessOptions options;
-    for (size_t i = 0; i < args.size(); i += 2) {
-        const std::string& option = args[i];
-        if (i + 1 == args.size()) throw UsageError(option + " needs a value");
-        const std::string& value = args[i + 1];
-        if (option == "--keys") {
+    bool help = false;
+    bool version = false;
+    bool findLibrary = false;
+    std::optional<std::string> folder;
+};
+
+RunnerCommand parseCommand(const std::vector<std::string>& args) {
+    const CommandLine line = readCommandLine(args, {{"keys", true},
+                                                    {"clock", true},
+                                                    {"out", true},
+                                                    {"log", true},
+                                                    {"wav", true},
+                                                    {"linger", true},
+                                                    {"max-time", true},
+                                                    {"find-library"},
+                                                    {"help"},
+                                                    {"version"}});
+    RunnerCommand command;
+    HeadlessOptions& options = command.options;
+    for (const auto& [name, value] : line.options) {
+        const std::string option = "--" + name;
+        if (name == "keys") {
             options.script = parseKeyScript(readKeyScript(value));
-        } else if (option == "--clock") {
+        } else if (name == "clock") {
             options.startOfDaySeconds = timeOfDay(value);
-        } else if (option == "--out") {
+        } else if (name == "out") {
             options.outDir = value;
-        } else if (option == "--log") {
+        } else if (name == "log") {
             options.logPath = value;
-        } else if (option == "--wav") {
+        } else if (name == "wav") {
             options.wavPath = value;
-        } else if (option == "--linger") {
+        } else if (name == "linger") {
             options.lingerSeconds = seconds(option, value);
-        } else if (option == "--max-time") {
+        } else if (name == "max-time") {
             options.maxTimeSeconds = seconds(option, value);
-        } else {
-            throw UsageError("unknown option " + option);
+        } else if (name == "find-library") {
+            command.findLibrary = true;
+        } else if (name == "help") {
+            command.help = true;
+        } else if (name == "version") {
+            command.version = true;
         }
     }
-    return options;
+    command.folder = folderOperand(line);
+    return command;
+}
+
+// The files the runner writes are named relative to the folder it was started
+// in, whichever folder the program then plays in.
+void anchorOutputs(HeadlessOptions& options) {
+    options.outDir = std::filesystem::absolute(options.outDir);
+    if (options.logPath) options.logPath = std::filesystem::absolute(*options.logPath);
+    if (options.wavPath) options.wavPath = std::filesystem::absolute(*options.wavPath);
 }
 
 }  // namespace
@@ -104,8 +145,21 @@ HeadlessOptions parseOptions(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     HeadlessOptions options;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        RunnerCommand command = parseCommand(std::vector<std::string>(argv + 1, argv + argc));
+        if (command.help) {
+            std::cout << usage << help;
+            return 0;
+        }
+        if (command.version) {
+            std::cout << "vextrel-headless " << VEXTREL_VERSION << "\n";
+            return 0;
+        }
+        options = std::move(command.options);
+        anchorOutputs(options);
         std::filesystem::create_directories(options.outDir);
+        if (const auto nothingFound = enterPlayFolder(command.folder, command.findLibrary)) {
+            std::cerr << "vextrel-headless: " << *nothingFound << "\n";
+        }
     } catch (const UsageError& error) {
         std::cerr << "vextrel-headless: " << error.what() << "\n" << usage;
         return badUsageStatus;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "library/library_files.h"
 
@@ -46,7 +47,7 @@ std::vector<fs::path> placesToLook(const LibrarySearch& search) {
     }
     if (!search.executable.empty()) {
         const fs::path programFolder = search.executable.parent_path();
-        places.push_back((programFolder / ".." / "share" / libraryFolderName).lexically_normal());
+        places.push_back((programFolder / VEXTREL_BUNDLED_FROM_PROGRAMS).lexically_normal());
         // A program in a build tree (or a folder below one, like tools/) plays
         // the bundled library of its source tree.
         for (const fs::path& folder : {programFolder, programFolder.parent_path()}) {
@@ -100,4 +101,25 @@ std::string describeNoLibrary(const LibraryChoice& choice) {
         line += (i == 0 ? " " : ", ") + choice.looked[i].string();
     }
     return line + "; playing the current folder";
+}
+
+std::optional<std::string> enterPlayFolder(const std::optional<std::string>& given, bool lookUp) {
+    std::optional<fs::path> folder;
+    std::optional<std::string> nothingFound;
+    if (given) {
+        std::error_code error;
+        if (!fs::is_directory(*given, error)) throw std::runtime_error("not a folder: " + *given);
+        folder = *given;
+    } else if (lookUp) {
+        const LibraryChoice choice = findLibrary(librarySearchHere());
+        folder = choice.folder;
+        if (!folder) nothingFound = describeNoLibrary(choice);
+    }
+    if (folder) {
+        std::error_code error;
+        fs::current_path(*folder, error);
+        if (error)
+            throw std::runtime_error("cannot enter " + folder->string() + ": " + error.message());
+    }
+    return nothingFound;
 }

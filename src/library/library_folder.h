@@ -32,9 +32,16 @@ LibrarySearch librarySearchHere();
 bool holdsLibrary(const std::filesystem::path& folder);
 // Looks in the current folder; $XDG_DATA_HOME/vextrel (default
 // ~/.local/share/vextrel); the bundled library beside the executable
-// (../share/vextrel from its folder, or the source tree's data/ for a program
-// run from its build tree); then each folder of $XDG_DATA_DIRS (default
+// (../share/vextrel from its folder, as installed, or the source tree's data/ for
+// a program run from its build tree); then each folder of $XDG_DATA_DIRS (default
 // /usr/local/share:/usr/share) + /vextrel.
 LibraryChoice findLibrary(const LibrarySearch& search);
 // One line for stderr when no library was found: every place looked at.
 std::string describeNoLibrary(const LibraryChoice& choice);
+
+// The launchers' one step before the game starts: `given` (a FOLDER from the
+// command line) when there is one, else with `lookUp` the folder findLibrary
+// chooses, becomes the current folder. Returns describeNoLibrary's line when the
+// lookup found nothing; the current folder then stays. Throws std::runtime_error
+// when `given` is not a folder or the folder cannot be entered.
+std::optional<std::string> enterPlayFolder(const std::optional<std::string>& given, bool lookUp);

@@ -1,27 +1,23 @@
 // Faults from outside the program: floods of keys, huge or broken phrase
 // libraries, odd bytes everywhere, and the window closed while the program waits.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/font.h"
 #include "support/headless_run.h"
+#include "support/x_display.h"
 
 namespace fs = std::filesystem;
 
@@ -266,207 +262,6 @@ TEST(OddBytes, EveryByteInAPhraseFileShowsAsItsGlyph) {
 
 namespace {
 
-using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
-
-extern "C" char** environ;
-
-// Runs a tool to its end and returns what it wrote on stdout, or nothing if it failed.
-std::optional<std::string> capture(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[65536];
-    for (ssize_t got; spawned == 0 && (got = read(out[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, size_t(got));
-    }
-    close(out[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid) return std::nullopt;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
-}
-
-bool toolInstalled(const std::string& name) {
-    return capture({"sh", "-c", "command -v " + name}).has_value();
-}
-
-// An X server of the test's own, on the first free display; DISPLAY names it.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "800x600x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (!number.empty()) {
-            name_ = ":" + number;
-            setenv("DISPLAY", name_.c_str(), 1);
-        }
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        if (!name_.empty()) unsetenv("DISPLAY");
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    bool ready() const { return !name_.empty(); }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-// The window as the X server shows it, 0xRRGGBB per pixel.
-struct WindowShot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-
-    uint32_t at(int x, int y) const { return pixels.at(size_t(y) * size_t(width) + size_t(x)); }
-    // Pixels of one text cell (row and column from 1) that are `rgb`, or not black.
-    int cellPixels(int row, int column, std::optional<uint32_t> rgb = std::nullopt) const {
-        int count = 0;
-        for (int y = (row - 1) * 16; y < row * 16; ++y) {
-            for (int x = (column - 1) * 8; x < column * 8; ++x) {
-                count += rgb ? at(x, y) == *rgb : at(x, y) != 0;
-            }
-        }
-        return count;
-    }
-};
-
-uint32_t bigEndian32(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-// Reads a 32-bit TrueColor window dump of xwd.
-std::optional<WindowShot> shootWindow(const std::string& window) {
-    const auto dump = capture({"xwd", "-silent", "-id", window});
-    if (!dump || dump->size() < 100) return std::nullopt;
-    const auto field = [&](int index) { return bigEndian32(*dump, size_t(index) * 4); };
-    const uint32_t headerBytes = field(0), byteOrder = field(7), bitsPerPixel = field(11),
-                   bytesPerLine = field(12), colourCount = field(19);
-    WindowShot shot{int(field(4)), int(field(5)), {}};
-    const size_t start = headerBytes + size_t(colourCount) * 12;
-    if (bitsPerPixel != 32 || dump->size() < start + size_t(shot.height) * bytesPerLine) {
-        return std::nullopt;
-    }
-    shot.pixels.resize(size_t(shot.width) * size_t(shot.height));
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            const size_t at = start + size_t(y) * bytesPerLine + size_t(x) * 4;
-            uint32_t value = 0;
-            for (size_t i = 0; i < 4; ++i) {
-                const auto byte = static_cast<unsigned char>((*dump)[at + i]);
-                value |=
-                    byteOrder == 0 ? uint32_t(byte) << (8 * i) : uint32_t(byte) << (24 - 8 * i);
-            }
-            shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = value & 0xFFFFFF;
-        }
-    }
-    return shot;
-}
-
-// The window program, started in its own process group in `folder`.
-struct WindowProgram {
-    pid_t pid = -1;
-    std::string window;
-};
-
-WindowProgram startWindowProgram(const fs::path& folder, const std::string& audioDriver) {
-    WindowProgram program;
-    program.pid = fork();
-    if (program.pid == 0) {
-        setpgid(0, 0);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
-        execl(VEXTREL_WINDOW, VEXTREL_WINDOW, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    setpgid(program.pid, program.pid);
-    const auto found =
-        capture({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Vextrel$"});
-    if (found && !found->empty()) {
-        program.window = found->substr(0, found->find('\n'));
-        capture({"xdotool", "windowfocus", "--sync", program.window});
-    }
-    return program;
-}
-
-// Shoots the window until `shows` holds, for at most 30 seconds.
-bool waitUntilShown(const WindowProgram& program,
-                    const std::function<bool(const WindowShot&)>& shows) {
-    const auto deadline = SteadyClock::now() + 30s;
-    while (SteadyClock::now() < deadline) {
-        const auto shot = shootWindow(program.window);
-        if (shot && shot->width >= 640 && shot->height >= 480 && shows(*shot)) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
-bool typeKeys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"xdotool", "key", "--delay", "50"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return capture(args).has_value();
-}
-
-// The exit status once the program has ended, or nothing after 10 seconds (the
-// program is then killed).
-std::optional<int> exitStatus(const WindowProgram& program) {
-    const auto deadline = SteadyClock::now() + 10s;
-    int status = 0;
-    while (waitpid(program.pid, &status, WNOHANG) == 0) {
-        if (SteadyClock::now() > deadline) {
-            kill(-program.pid, SIGKILL);
-            waitpid(program.pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool anythingLeftInGroup(pid_t group) { return kill(-group, 0) == 0 || errno != ESRCH; }
-
-constexpr uint32_t brightWhite = 0xFFFFFF;
-
 // Any dot of the title word in the upper half.
 bool titleWordStarted(const WindowShot& shot) {
     for (int y = 0; y < 240; ++y) {
@@ -476,9 +271,6 @@ bool titleWordStarted(const WindowShot& shot) {
     }
     return false;
 }
-
-// The prompt's last mark, column 50 of row 25, in bright white: the animation runs.
-bool titleAnimationRuns(const WindowShot& shot) { return shot.cellPixels(25, 50, brightWhite) > 0; }
 
 }  // namespace
 
@@ -521,7 +313,8 @@ TEST(WindowClosed, EndsTheProgramWhereverItWaits) {
         ScratchDir dir;
         dir.write("vextrel.ini", smallLibraryIndex);
         dir.write("p.txt", smallLibraryPhrases);
-        const WindowProgram program = startWindowProgram(dir.path, c.audioDriver);
+        const WindowProgram program =
+            startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path, .audioDriver = c.audioDriver});
         ASSERT_GT(program.pid, 0) << "case=" << c.what;
         bool reached = !program.window.empty();
         for (const Step& step : c.steps) {

@@ -69,6 +69,53 @@ TEST(SdlKeys, AltEnterTogglesFullscreen) {
     }
 }
 
+TEST(SdlKeys, AltMTogglesMute) {
+    struct Case {
+        SDL_Keycode key;
+        uint16_t modifiers;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {SDLK_m, KMOD_LALT, true},
+        {SDLK_m, KMOD_RALT, true},
+        {SDLK_m, KMOD_LALT | KMOD_SHIFT | KMOD_CAPS | KMOD_NUM, true},
+        {SDLK_m, KMOD_NONE, false},
+        {SDLK_m, KMOD_LSHIFT, false},
+        // Enter on the game's keyboard.
+        {SDLK_m, KMOD_LCTRL, false},
+        // AltGr, as some systems report it, types a character of its own.
+        {SDLK_m, KMOD_LCTRL | KMOD_RALT, false},
+        {SDLK_m, KMOD_MODE, false},
+        {SDLK_m, KMOD_MODE | KMOD_RALT, false},
+        {SDLK_n, KMOD_LALT, false},
+        {SDLK_RETURN, KMOD_LALT, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(togglesMute(c.key, c.modifiers), c.toggles)
+            << "case=" << SDL_GetKeyName(c.key) << " mod=" << c.modifiers;
+    }
+}
+
+// No key the game reads by itself, with any modifiers, is the mute key, and the
+// mute key's letter by itself gives the game nothing but typed text.
+TEST(SdlKeys, TheMuteKeyIsNoKeyOfTheGame) {
+    EXPECT_EQ(keyForPress(SDLK_m), std::nullopt);
+    const uint16_t modifierSets[] = {KMOD_NONE,  KMOD_LALT,   KMOD_RALT,
+                                     KMOD_LCTRL, KMOD_LSHIFT, KMOD_LALT | KMOD_LSHIFT};
+    int gameKeys = 0;
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        for (const SDL_Keycode key : {SDL_Keycode(code), SDL_Keycode(code | SDLK_SCANCODE_MASK)}) {
+            if (!keyForPress(key)) continue;
+            ++gameKeys;
+            for (const uint16_t modifiers : modifierSets) {
+                EXPECT_FALSE(togglesMute(key, modifiers))
+                    << "case=" << SDL_GetKeyName(key) << " mod=" << modifiers;
+            }
+        }
+    }
+    EXPECT_EQ(gameKeys, 27);
+}
+
 TEST(SdlKeys, TypedTextMapsToCodePage437) {
     struct Case {
         const char *text;

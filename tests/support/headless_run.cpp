@@ -223,7 +223,7 @@ Picture HeadlessRun::picture(const std::string& shot) const {
 }
 
 HeadlessRun runHeadless(const ScratchDir& dir, const std::string& keys,
-                        const std::vector<std::string>& extraArgs) {
+                        const std::vector<std::string>& extraArgs, const RunnerStart& start) {
     HeadlessRun run;
     run.outDir = dir.path / "out";
     const std::filesystem::path keysFile = dir.path / "keys.txt";
@@ -231,8 +231,11 @@ HeadlessRun runHeadless(const ScratchDir& dir, const std::string& keys,
     const std::filesystem::path errorsFile = dir.path / "stderr.txt";
     dir.write("keys.txt", keys);
 
-    std::vector<std::string> args = {VEXTREL_HEADLESS,    "--keys", keysFile.string(), "--out",
-                                     run.outDir.string(), "--log",  logFile.string()};
+    const std::string program = start.program.empty() ? VEXTREL_HEADLESS : start.program.string();
+    const std::filesystem::path folder = start.folder.empty() ? dir.path : start.folder;
+    std::vector<std::string> args = {
+        program, "--keys",        keysFile.string(), "--out", run.outDir.string(),
+        "--log", logFile.string()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -240,13 +243,24 @@ HeadlessRun runHeadless(const ScratchDir& dir, const std::string& keys,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = 0;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        if (!start.environment.count(text.substr(0, text.find('=')))) variables.push_back(text);
+    }
+    for (const auto& [name, value] : start.environment) {
+        if (value) variables.push_back(name + "=" + *value);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + VEXTREL_HEADLESS);
+    if (spawned != 0) throw std::runtime_error("cannot start " + program);
     int waitStatus = 0;
     while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
     }

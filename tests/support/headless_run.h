@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,20 @@ struct HeadlessRun {
     Picture picture(const std::string& shot = "final") const;
 };
 
+// How runHeadless starts the runner when not as built, in `dir`, with this
+// process's environment.
+struct RunnerStart {
+    std::filesystem::path program = {};  // empty for the runner as built
+    std::filesystem::path folder = {};   // the working folder; empty for `dir`
+    // Variables set, or with nothing unset, over this process's environment.
+    std::map<std::string, std::optional<std::string>> environment = {};
+};
+
 // Runs vextrel-headless with `keys` as its key script, in `dir`, with the log and
 // the shots written under `dir`; `extraArgs` are passed on (e.g. "--linger", "2").
 HeadlessRun runHeadless(const ScratchDir& dir, const std::string& keys,
-                        const std::vector<std::string>& extraArgs = {});
+                        const std::vector<std::string>& extraArgs = {},
+                        const RunnerStart& start = {});
 
 // `length` characters of a text line starting at `column` (both from 1), counting
 // UTF-8 characters.

@@ -79,6 +79,15 @@ bool togglesFullscreen(SDL_Keycode key, uint16_t modifiers) {
     return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
 }
 
+// The game reads letters as typed text, and Esc, Enter, Backspace, Tab, function
+// and cursor keys by themselves; nobody holds Alt to type a letter, whereas Ctrl+M
+// is Enter on the keyboard it was made for. With Ctrl or AltGr (which some systems
+// report as Ctrl+Alt) M types a character of its own, such as µ.
+bool togglesMute(SDL_Keycode key, uint16_t modifiers) {
+    return key == SDLK_m && (modifiers & KMOD_ALT) != 0 &&
+           (modifiers & (KMOD_CTRL | KMOD_MODE)) == 0;
+}
+
 std::vector<std::string> keysForText(const std::string& utf8) {
     std::vector<std::string> keys;
     size_t at = 0;

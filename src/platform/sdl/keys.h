@@ -13,6 +13,8 @@
 std::optional<std::string> keyForPress(SDL_Keycode key);
 // Alt+Enter switches between the window and full screen.
 bool togglesFullscreen(SDL_Keycode key, uint16_t modifiers);
+// Alt+M turns the sound off and on.
+bool togglesMute(SDL_Keycode key, uint16_t modifiers);
 // One key per character of typed UTF-8 text that has a printable place in
 // code page 437; other characters and broken sequences are dropped.
 std::vector<std::string> keysForText(const std::string& utf8);

@@ -14,11 +14,13 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/sdl/keys.h"
-#include "platform/view.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/services.h"
 #include "platform/synth.h"
+#include "platform/view.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -87,9 +89,20 @@ SDL_Renderer* openRenderer(SDL_Window* window) {
     return renderer ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
 
+// The same picture as the installed icons, for desktops that take it from the window.
+void showWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(windowIconPixels.data()), windowIconSize, windowIconSize, 32,
+        windowIconSize * int(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 class WindowBackend : public Backend {
 public:
-    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
+                  int windowedScale, bool muted);
     ~WindowBackend() override;
     WindowBackend(const WindowBackend&) = delete;
     WindowBackend& operator=(const WindowBackend&) = delete;
@@ -112,6 +125,7 @@ private:
     void pumpEvents();
     void waitForEvents(double seconds);
     void toggleFullscreen();
+    void toggleMute();
     bool presentWanted(double time) const;
     double secondsToPresent(double time) const;
     void presentIfDue();
@@ -133,13 +147,25 @@ private:
     int windowedHeight = screenHeight;
     SDL_AudioDeviceID audio = 0;
     bool soundAvailable = true;
+    // Muted, no device opens; one already open renders its tones and plays silence,
+    // so the tones keep their times.
+    bool muted = false;
+    // Typed text that the window system sends for the mute key's letter is the
+    // mute key's own, never the game's.
+    bool muteTextDue = false;
     // When a device that has nothing left to play may close.
     double soundDoneAt = never;
     SquareSynth synth;
 };
 
-WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-    : window(window), renderer(renderer), texture(texture) {
+WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
+                             int windowedScale, bool muted)
+    : window(window),
+      renderer(renderer),
+      texture(texture),
+      windowedWidth(screenWidth * windowedScale),
+      windowedHeight(screenHeight * windowedScale),
+      muted(muted) {
     SDL_DisplayMode mode{};
     const int refreshHz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
                               ? mode.refresh_rate
@@ -152,7 +178,7 @@ WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Tex
     }
     SDL_StartTextInput();
     tightenTimerSlack();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openAudioDevice()) noSound();
+    if (!muted && !openAudioDevice()) noSound();
 }
 
 WindowBackend::~WindowBackend() {
@@ -201,7 +227,7 @@ void WindowBackend::idle() {
 }
 
 void WindowBackend::queueTone(const ToneEntry& tone) {
-    if (!soundAvailable) return;
+    if (!soundAvailable || (muted && !audio)) return;
     if (!audio && !openAudioDevice()) {
         noSound();
         return;
@@ -238,9 +264,11 @@ void WindowBackend::stopSound() {
 void WindowBackend::fillAudio(void* self, Uint8* stream, int bytes) {
     auto& backend = *static_cast<WindowBackend*>(self);
     renderSamples(backend.synth, reinterpret_cast<int16_t*>(stream), size_t(bytes) / 2);
+    if (backend.muted) std::fill(stream, stream + bytes, Uint8(0));
 }
 
 bool WindowBackend::openAudioDevice() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRateHz;
     wanted.format = AUDIO_S16SYS;
@@ -290,13 +318,18 @@ void WindowBackend::handle(const SDL_Event& event) {
             redrawNeeded = true;
             break;
         case SDL_KEYDOWN:
+            // The text of a key press, if any, comes right after it.
+            muteTextDue = togglesMute(event.key.keysym.sym, event.key.keysym.mod);
             if (togglesFullscreen(event.key.keysym.sym, event.key.keysym.mod)) {
                 if (!event.key.repeat) toggleFullscreen();
+            } else if (muteTextDue) {
+                if (!event.key.repeat) toggleMute();
             } else if (const auto key = keyForPress(event.key.keysym.sym)) {
                 pushKey(*key);
             }
             break;
         case SDL_TEXTINPUT:
+            if (std::exchange(muteTextDue, false)) break;
             for (const std::string& key : keysForText(event.text.text)) pushKey(key);
             break;
         default:
@@ -348,6 +381,12 @@ void WindowBackend::toggleFullscreen() {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     redrawNeeded = true;
+}
+
+void WindowBackend::toggleMute() {
+    if (audio) SDL_LockAudioDevice(audio);
+    muted = !muted;
+    if (audio) SDL_UnlockAudioDevice(audio);
 }
 
 bool WindowBackend::presentWanted(double time) const {
@@ -411,7 +450,7 @@ bool showsNothingUnasked() {
 }
 }  // namespace
 
-std::unique_ptr<Backend> openWindowBackend() {
+std::unique_ptr<Backend> openWindowBackend(const WindowOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) noWindow();
     if (showsNothingUnasked()) {
         SDL_SetError("no display found");
@@ -419,16 +458,18 @@ std::unique_ptr<Backend> openWindowBackend() {
     }
     SDL_Rect usable{0, 0, screenWidth, screenHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = openingScale(usable.w, usable.h);
-    SDL_Window* window = SDL_CreateWindow("Vextrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          screenWidth * scale, screenHeight * scale,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const int scale = options.scale > 0 ? options.scale : openingScale(usable.w, usable.h);
+    const Uint32 fullscreen = options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    SDL_Window* window = SDL_CreateWindow(
+        "Vextrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+        screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreen);
     if (!window) noWindow();
+    showWindowIcon(window);
     SDL_Renderer* renderer = openRenderer(window);
     if (!renderer) noWindow();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_Texture* texture = SDL_CreateTexture(
         renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
     if (!texture) noWindow();
-    return std::make_unique<WindowBackend>(window, renderer, texture);
+    return std::make_unique<WindowBackend>(window, renderer, texture, scale, options.mute);
 }

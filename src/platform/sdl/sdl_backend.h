@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/command_line.h"
 
-// Opens the window and, when there is one, the audio device. Without a display it
-// prints one line on stderr and exits with status 1.
-std::unique_ptr<Backend> openWindowBackend();
+// Opens the window as `options` say and, unless muted, the audio device when
+// there is one. Without a display it prints one line on stderr and exits with
+// status 1.
+std::unique_ptr<Backend> openWindowBackend(const WindowOptions& options = {});

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# The installed program as a player or a distribution gets it: `cmake --install`
+# into a scratch DESTDIR (mode "install") or the .deb that `cpack -G DEB` makes,
+# unpacked into a scratch root (mode "deb"). Either way the layout is checked,
+# the desktop entry, metainfo and man pages go through their own validators, the
+# icons have the sizes their folders name, and the installed runner, started
+# from an empty folder, finds the installed library and plays a round on it.
+#   install_test.sh install|deb SOURCE BUILD PREFIX BINDIR DATADIR DATAROOTDIR MANDIR APP_ID VERSION
+# (the folders relative to the prefix, as GNUInstallDirs names them)
+set -euo pipefail
+
+[ $# -eq 10 ] || {
+    echo "usage: install_test.sh install|deb SOURCE BUILD PREFIX BINDIR DATADIR DATAROOTDIR MANDIR APP_ID VERSION" >&2
+    exit 2
+}
+mode=$1 source=$2 build=$3 prefix=$4 bindir=$5 datadir=$6 datarootdir=$7 mandir=$8 app_id=$9
+version=${10}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Files that must be installed, relative to the prefix.
+expected_files() {
+    echo "$bindir/vextrel"
+    echo "$bindir/vextrel-headless"
+    (cd "$source/data" && find . -type f ! -name '.*' | sed "s|^\./|$datadir/vextrel/|")
+    echo "$datarootdir/applications/$app_id.desktop"
+    echo "$datarootdir/metainfo/$app_id.metainfo.xml"
+    for size in 16 32 48 64 128 256; do
+        echo "$datarootdir/icons/hicolor/${size}x${size}/apps/$app_id.png"
+    done
+    echo "$datarootdir/icons/hicolor/scalable/apps/$app_id.svg"
+    for page in "$source"/docs/man/*.6; do echo "$mandir/man6/$(basename "$page")"; done
+    echo "$datarootdir/doc/vextrel/LICENSE"
+    echo "$datarootdir/doc/vextrel/README.md"
+}
+
+check_layout() {
+    local top=$1
+    while read -r file; do
+        [ -f "$top/$file" ] || fail "not installed: $file"
+    done < <(expected_files)
+    for program in vextrel vextrel-headless; do
+        [ -x "$top/$bindir/$program" ] || fail "not executable: $bindir/$program"
+    done
+    [ ! -e "$top/$datadir/vextrel/.gitattributes" ] || fail "the library's .gitattributes was installed"
+}
+
+check_validators() {
+    local top=$1
+    local desktop="$top/$datarootdir/applications/$app_id.desktop"
+    local metainfo="$top/$datarootdir/metainfo/$app_id.metainfo.xml"
+    # Not even a hint or a pedantic remark.
+    local said
+    said=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$said" ] ||
+        fail "desktop-file-validate $desktop: $said"
+    said=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) &&
+        [ "$said" = "✔ Validation was successful." ] || fail "appstreamcli validate $metainfo: $said"
+    # The manual path is the installed one, indexed, so a reference to a page
+    # that was not installed is reported too.
+    PATH="$PATH:/usr/sbin" makewhatis "$top/$mandir" || fail "makewhatis $top/$mandir"
+    for page in "$top/$mandir"/man6/*.6; do
+        mandoc -T lint -W style -M "$top/$mandir" "$page" || fail "mandoc -T lint $page"
+    done
+
+    # The three files name one another by the id.
+    grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+    grep -qx "Exec=vextrel" "$desktop" || fail "the desktop entry does not start vextrel"
+    grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch $app_id.desktop"
+    grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+    for shot in title.png round.png; do
+        grep -q "<image[^>]*>[^<]*/$shot</image>" "$metainfo" || fail "the metainfo lacks $shot"
+    done
+
+    for size in 16 32 48 64 128 256; do
+        local icon="$top/$datarootdir/icons/hicolor/${size}x${size}/apps/$app_id.png"
+        file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+            fail "$icon is not a $size x $size PNG: $(file -b "$icon")"
+    done
+    grep -q '<svg[^>]* viewBox="0 0 64 64"' "$top/$datarootdir/icons/hicolor/scalable/apps/$app_id.svg" ||
+        fail "the scalable icon has no viewBox"
+}
+
+# The installed runner, from an empty folder with an empty home and no system
+# data folders, must find the library installed beside it and play on it.
+check_play() {
+    local top=$1
+    local runner="$top/$bindir/vextrel-headless"
+    local library="$top/$datadir/vextrel"
+    local home="$scratch/home" here="$scratch/here" out="$scratch/out"
+    mkdir -p "$home" "$here" "$out"
+
+    local shown
+    shown=$(cd "$here" && env -u XDG_DATA_HOME HOME="$home" XDG_DATA_DIRS=/nonexistent \
+        "$runner" --version) || fail "$runner --version"
+    [ "$shown" = "vextrel-headless $version" ] || fail "--version printed \"$shown\""
+
+    local status=0
+    (cd "$here" && printf 'x1Ann{enter}ETAOINS' |
+        env -u XDG_DATA_HOME HOME="$home" XDG_DATA_DIRS=/nonexistent \
+            "$runner" --find-library --keys - --clock 12:00:00 --out "$out" --log "$out/log.jsonl") ||
+        status=$?
+    [ "$status" -eq 3 ] || fail "the round ended with status $status, not 3 (script used up)"
+    ! grep -q '"ev":"fatal"' "$out/log.jsonl" || fail "the round ended on a fatal error"
+    [ -z "$(ls -A "$here")" ] || fail "the runner wrote into the folder it started in"
+
+    local name category
+    name=$(sed -n 27p "$out/final.txt" | sed 's/ *$//' | cut -c1-40 | sed 's/ *$//')
+    [ "$name" = "Player's Name: ANN" ] || fail "row 27 shows \"$name\""
+    category=$(sed -n 28p "$out/final.txt" | cut -c1-48 | sed 's/ *$//')
+    case "$category" in
+    "Catergory: "?*) ;;
+    *) fail "row 28 shows \"$category\"" ;;
+    esac
+    grep -qi ",${category#Catergory: }"$'\r'"\?\$" "$library"/*.txt ||
+        fail "\"${category#Catergory: }\" is no category of the installed library"
+
+    # Without the installed library nothing is found, and stderr names the
+    # installed folder among the places looked at: it was that folder that played.
+    mv "$library" "$library.away"
+    local errors
+    errors=$(cd "$here" && printf 'x1Ann{enter}k' |
+        env -u XDG_DATA_HOME HOME="$home" XDG_DATA_DIRS=/nonexistent \
+            "$runner" --find-library --keys - --out "$out" 2>&1 >/dev/null) || true
+    mv "$library.away" "$library"
+    case "$errors" in
+    *"$library"*) ;;
+    *) fail "with the library gone, stderr does not name $library: $errors" ;;
+    esac
+}
+
+case "$mode" in
+install)
+    root="$scratch/root"
+    DESTDIR="$root" cmake --install "$build" >"$scratch/install.log" || {
+        cat "$scratch/install.log" >&2
+        fail "cmake --install"
+    }
+    top="$root$prefix"
+    ;;
+deb)
+    cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" || {
+        cat "$scratch/cpack.log" >&2
+        fail "cpack -G DEB"
+    }
+    deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb')
+    [ "$(echo "$deb" | wc -l)" -eq 1 ] && [ -n "$deb" ] || fail "cpack made no single .deb: $deb"
+
+    info=$(dpkg-deb -f "$deb" Package Section Depends Maintainer Description Homepage)
+    grep -qx "Package: vextrel" <<<"$info" || fail "package name: $info"
+    grep -qx "Section: games" <<<"$info" || fail "section: $info"
+    grep -q "^Maintainer: .*<.*@.*>$" <<<"$info" || fail "no maintainer: $info"
+    # A summary line, then the long description's paragraphs.
+    [ "$(grep -c "^ " <<<"$info")" -ge 3 ] || fail "no long description: $info"
+    # The project has no web site of its own.
+    ! grep -q "^Homepage:" <<<"$info" || fail "a homepage: $info"
+    # Computed from the programs: the window library and the C++ runtime at least.
+    grep -q "^Depends: .*libsdl2-2.0-0" <<<"$info" || fail "no SDL2 dependency: $info"
+    grep -q "^Depends: .*libstdc++6" <<<"$info" || fail "no C++ runtime dependency: $info"
+
+    # Every file lies under /usr, owned by root, and the listing holds the layout.
+    dpkg-deb -c "$deb" >"$scratch/contents"
+    awk '$6 !~ /^\.\/usr\// && $6 != "./" { print "outside /usr: " $6; bad = 1 } END { exit bad }' \
+        "$scratch/contents" || fail "files outside /usr"
+    awk '$2 != "root/root" { print "owner " $2 ": " $6; bad = 1 } END { exit bad }' \
+        "$scratch/contents" || fail "files not owned by root"
+    prefix=/usr
+    while read -r file; do
+        grep -q " \./usr/$file\$" "$scratch/contents" || fail "not in the package: /usr/$file"
+    done < <(expected_files)
+
+    root="$scratch/root"
+    dpkg-deb -x "$deb" "$root"
+    top="$root/usr"
+    ;;
+*)
+    echo "install_test.sh: unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
+
+check_layout "$top"
+check_validators "$top"
+check_play "$top"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "installed ($mode): layout, validators and a round on the installed library all good"

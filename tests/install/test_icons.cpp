@@ -1,0 +1,102 @@
+// The generated icons: crisp at every size (each pixel a screen colour or fully
+// transparent), the figure symmetric, and the window showing the 64 px icon.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/sdl/window_icon.h"
+
+namespace {
+
+struct Rgba {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB
+    uint32_t at(int x, int y) const { return pixels.at(size_t(y) * size_t(width) + size_t(x)); }
+};
+
+Rgba readIcon(int size) {
+    const std::string path = std::string(VEXTREL_ICON_DIR) + "/" + std::to_string(size) + "x" +
+                             std::to_string(size) + "/" + VEXTREL_APP_ID + ".png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Rgba icon;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << "cannot read " << path;
+        return icon;
+    }
+    image.format = PNG_FORMAT_BGRA;  // bytes B, G, R, A: 0xAARRGGBB on a little-endian machine
+    icon.width = int(image.width);
+    icon.height = int(image.height);
+    icon.pixels.resize(size_t(icon.width) * size_t(icon.height));
+    if (!png_image_finish_read(&image, nullptr, icon.pixels.data(), 0, nullptr)) {
+        ADD_FAILURE() << "cannot decode " << path;
+    }
+    return icon;
+}
+
+constexpr uint32_t opaque(int colour) { return 0xFF000000 | screenPalette[size_t(colour)]; }
+
+const std::vector<int> sizes = {16, 32, 48, 64, 128, 256};
+
+}  // namespace
+
+TEST(Icons, EveryPixelIsAScreenColourOrClear) {
+    for (int size : sizes) {
+        const Rgba icon = readIcon(size);
+        ASSERT_EQ(icon.width, size) << "case=" << size;
+        ASSERT_EQ(icon.height, size) << "case=" << size;
+        int stray = 0;
+        for (uint32_t p : icon.pixels) {
+            const bool screenColour =
+                std::any_of(screenPalette.begin(), screenPalette.end(),
+                            [&](uint32_t c) { return p == (0xFF000000 | c); });
+            if (p != 0 && !screenColour) ++stray;
+        }
+        EXPECT_EQ(stray, 0) << "case=" << size << ": pixels blended or half transparent";
+        // The tile's corners are rounded off, its middle is opaque.
+        EXPECT_EQ(icon.at(0, 0), 0u) << "case=" << size;
+        EXPECT_EQ(icon.at(size - 1, size - 1), 0u) << "case=" << size;
+        EXPECT_EQ(icon.at(size / 2, size / 2) >> 24, 0xFFu) << "case=" << size;
+    }
+}
+
+TEST(Icons, ShowTheRedGallowsAndASymmetricWhiteFigure) {
+    for (int size : sizes) {
+        const Rgba icon = readIcon(size);
+        ASSERT_EQ(icon.width, size) << "case=" << size;
+        int red = 0, left = size, right = -1;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (icon.at(x, y) == opaque(4)) ++red;
+                if (icon.at(x, y) == opaque(15))
+                    left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+        EXPECT_GE(red, size) << "case=" << size << ": the gallows is missing";
+        ASSERT_GE(right, left) << "case=" << size << ": the figure is missing";
+        // The figure mirrors about its middle: the right arm and leg are the left ones turned.
+        for (int y = 0; y < size; ++y) {
+            for (int x = left; x <= right; ++x) {
+                const bool here = icon.at(x, y) == opaque(15);
+                const bool mirrored = icon.at(left + right - x, y) == opaque(15);
+                ASSERT_EQ(here, mirrored) << "case=" << size << " x=" << x << " y=" << y;
+            }
+        }
+    }
+}
+
+TEST(Icons, TheWindowShowsThe64PixelIcon) {
+    const Rgba icon = readIcon(windowIconSize);
+    ASSERT_EQ(icon.width, windowIconSize);
+    ASSERT_EQ(icon.pixels.size(), windowIconPixels.size());
+    for (size_t i = 0; i < icon.pixels.size(); ++i) {
+        ASSERT_EQ(windowIconPixels[i], icon.pixels[i])
+            << "pixel " << i % windowIconSize << "," << i / windowIconSize;
+    }
+}

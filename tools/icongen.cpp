@@ -1,0 +1,197 @@
+// Build-time generator: draws the program's icon, the round's red gallows and
+// white figure on a black screen tile, with the game's own rasteriser at every
+// size, and writes it as PNG files or as the window's ARGB table.
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/raster.h"
+#include "platform/sdl/window_icon.h"
+
+namespace {
+
+// Each size is laid out in whole pixels and drawn by itself, so nothing is
+// scaled or smoothed: 16 and 32 are fitted by hand pixel by pixel, 48 is
+// fitted to the 64 px design, and 128 and 256 are that design doubled and
+// quadrupled. The figure keeps the round's proportions (hands raised to about
+// the head's foot, feet about as far out as the hands), its body shortened.
+struct IconLayout {
+    int size;
+    int strokePx;      // brush width of the gallows and the figure
+    int marginPx;      // transparent edge around the tile
+    int cornerPx;      // radius of the tile's rounded corners
+    int bezelPx;       // grey frame inside the tile's edge; 0 for none
+    int postX, beamY;  // the gallows' post and beam
+    int baseY, baseLeftX, baseRightX;
+    int ropeX;  // the rope, and the figure's middle
+    int headY, headRadius;
+    int shoulderY, hipY;
+    int handX, handY;  // the left hand; the right one mirrors it about the rope
+    int footX, footY;  // the left foot, likewise
+};
+
+constexpr std::array<IconLayout, 6> layouts = {{
+    {16, 1, 0, 2, 0, 3, 1, 14, 1, 5, 10, 5, 2, 10, 11, 7, 8, 8, 13},
+    {32, 2, 1, 4, 1, 8, 4, 27, 3, 13, 21, 10, 3, 17, 20, 15, 14, 15, 24},
+    {48, 2, 1, 6, 1, 13, 6, 41, 6, 20, 32, 14, 5, 25, 32, 25, 21, 25, 38},
+    {64, 2, 2, 8, 2, 18, 9, 54, 9, 27, 42, 19, 6, 33, 43, 32, 28, 33, 51},
+    {128, 4, 4, 16, 4, 36, 18, 108, 18, 54, 84, 38, 12, 66, 86, 64, 56, 66, 102},
+    {256, 8, 8, 32, 8, 72, 36, 216, 36, 108, 168, 76, 24, 132, 172, 128, 112, 132, 204},
+}};
+
+constexpr int gallowsColour = 4;
+constexpr int figureColour = 15;
+constexpr int bezelColour = 8;
+
+// The rasteriser's one-pixel shapes stamped with a round brush of whole pixels,
+// so a thick stroke stays crisp and is as wide across a slant as upright.
+struct Brush {
+    Frame& frame;
+    int widthPx;
+    int colour;
+    // Offsets from -(w - 1) / 2 to w / 2 in x and y, less the corners outside
+    // the brush's circle.
+    std::vector<std::pair<int, int>> offsets() const {
+        const int low = -(widthPx - 1) / 2, high = widthPx / 2;
+        const double middle = (low + high) / 2.0, radius = widthPx / 2.0;
+        std::vector<std::pair<int, int>> found;
+        for (int dy = low; dy <= high; ++dy)
+            for (int dx = low; dx <= high; ++dx)
+                if ((dx - middle) * (dx - middle) + (dy - middle) * (dy - middle) <=
+                    radius * radius)
+                    found.emplace_back(dx, dy);
+        return found;
+    }
+    void line(int x1, int y1, int x2, int y2) const {
+        for (auto [dx, dy] : offsets())
+            rasterLine(frame, x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour);
+    }
+    void circle(int x, int y, int radius) const {
+        for (auto [dx, dy] : offsets()) rasterCircle(frame, x + dx, y + dy, radius, colour);
+    }
+};
+
+void drawPicture(Frame& frame, const IconLayout& l) {
+    const Brush gallows{frame, l.strokePx, gallowsColour};
+    gallows.line(l.ropeX, l.headY - l.headRadius, l.ropeX, l.beamY);
+    gallows.line(l.ropeX, l.beamY, l.postX, l.beamY);
+    gallows.line(l.postX, l.beamY, l.postX, l.baseY);
+    gallows.line(l.baseLeftX, l.baseY, l.baseRightX, l.baseY);
+
+    const Brush figure{frame, l.strokePx, figureColour};
+    const int mirror = 2 * l.ropeX;
+    figure.circle(l.ropeX, l.headY, l.headRadius);
+    figure.line(l.ropeX, l.headY + l.headRadius, l.ropeX, l.hipY);
+    figure.line(l.ropeX, l.hipY, l.footX, l.footY);
+    figure.line(l.ropeX, l.hipY, mirror - l.footX, l.footY);
+    figure.line(l.ropeX, l.shoulderY, l.handX, l.handY);
+    figure.line(l.ropeX, l.shoulderY, mirror - l.handX, l.handY);
+}
+
+// Whether the centre of pixel (x, y) lies in the square of `size` pixels, less
+// `inset` on every side, with corners rounded to `radius`.
+bool inRoundedSquare(int x, int y, int size, int inset, int radius) {
+    const int low = inset, high = size - 1 - inset;
+    if (x < low || x > high || y < low || y > high) return false;
+    const auto distanceIntoCorner = [&](int v) {
+        if (v < low + radius) return low + radius - v;
+        if (v > high - radius) return v - (high - radius);
+        return 0;
+    };
+    const double dx = distanceIntoCorner(x) - 0.5, dy = distanceIntoCorner(y) - 0.5;
+    if (dx <= 0 || dy <= 0) return true;
+    return dx * dx + dy * dy <= double(radius) * radius;
+}
+
+// The icon of one size as 0xAARRGGBB, row by row.
+std::vector<uint32_t> drawIcon(const IconLayout& l) {
+    const auto frame = std::make_unique<Frame>();
+    drawPicture(*frame, l);
+    std::vector<uint32_t> argb(size_t(l.size) * size_t(l.size));
+    const int innerInset = l.marginPx + l.bezelPx;
+    const int innerRadius = l.cornerPx - l.bezelPx;
+    for (int y = 0; y < l.size; ++y) {
+        for (int x = 0; x < l.size; ++x) {
+            uint32_t& pixel = argb[size_t(y) * size_t(l.size) + size_t(x)];
+            if (!inRoundedSquare(x, y, l.size, l.marginPx, l.cornerPx)) {
+                pixel = 0;
+            } else if (!inRoundedSquare(x, y, l.size, innerInset, innerRadius)) {
+                pixel = 0xFF000000 | screenPalette[bezelColour];
+            } else {
+                pixel =
+                    0xFF000000 | screenPalette[frame->pixels[size_t(y) * screenWidth + size_t(x)]];
+            }
+        }
+    }
+    return argb;
+}
+
+const IconLayout& layoutOf(int size) {
+    for (const IconLayout& l : layouts)
+        if (l.size == size) return l;
+    std::cerr << "icongen: no icon of " << size << " pixels\n";
+    std::exit(1);
+}
+
+bool writePng(const std::string& path, int size, const std::vector<uint32_t>& argb) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8, PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t(size) * 4);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const uint32_t p = argb[size_t(y) * size_t(size) + size_t(x)];
+                for (int channel = 0; channel < 4; ++channel) {
+                    // RGBA from ARGB: red, green, blue, then alpha.
+                    const int shift = channel < 3 ? 16 - 8 * channel : 24;
+                    row[size_t(x) * 4 + size_t(channel)] = png_byte(p >> shift);
+                }
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && written;
+}
+
+bool writeTable(const std::string& path) {
+    const std::vector<uint32_t> argb = drawIcon(layoutOf(windowIconSize));
+    std::ofstream out(path);
+    out << "// Generated by tools/icongen: the window icon; do not edit.\n"
+           "#include \"platform/sdl/window_icon.h\"\n\n"
+           "const std::array<uint32_t, windowIconSize * windowIconSize> windowIconPixels = {{\n";
+    out << std::hex;
+    for (size_t i = 0; i < argb.size(); ++i) out << "0x" << argb[i] << (i % 8 == 7 ? ",\n" : ",");
+    out << "}};\n";
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "png" && argc == 4) {
+        const int size = std::atoi(argv[2]);
+        return writePng(argv[3], size, drawIcon(layoutOf(size))) ? 0 : 1;
+    }
+    if (mode == "table" && argc == 3) return writeTable(argv[2]) ? 0 : 1;
+    std::cerr << "usage: icongen png SIZE OUT.png | icongen table OUT.cpp\n";
+    return 2;
+}
