@@ -102,7 +102,7 @@ void showWindowIcon(SDL_Window* window) {
 class WindowBackend : public Backend {
 public:
     WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
-                  int windowedScale, bool muted);
+                  int windowedScale, bool startMuted);
     ~WindowBackend() override;
     WindowBackend(const WindowBackend&) = delete;
     WindowBackend& operator=(const WindowBackend&) = delete;
@@ -159,13 +159,13 @@ private:
 };
 
 WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
-                             int windowedScale, bool muted)
+                             int windowedScale, bool startMuted)
     : window(window),
       renderer(renderer),
       texture(texture),
       windowedWidth(screenWidth * windowedScale),
       windowedHeight(screenHeight * windowedScale),
-      muted(muted) {
+      muted(startMuted) {
     SDL_DisplayMode mode{};
     const int refreshHz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
                               ? mode.refresh_rate
