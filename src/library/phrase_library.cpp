@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "game/game_text.h"
 #include "library/item_reader.h"
 #include "library/library_files.h"
 #include "platform/services.h"
+#include "shared/phrase_rules.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "shared/game_state.h"
 
 inline constexpr int phraseCapacity = 2000;
 
