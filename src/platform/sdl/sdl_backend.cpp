@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "platform/sdl/keys.h"
-#include "platform/view.h"
 #include "platform/services.h"
 #include "platform/synth.h"
+#include "platform/view.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -101,6 +101,10 @@ public:
     void idle() override;
     void queueTone(const ToneEntry& tone) override;
     void stopSound() override;
+    void record(const PlatformEvent& event) override {
+        if (event.kind == PlatformEvent::Kind::fatal && event.place)
+            std::fprintf(stderr, "%s\n", fatalPlaceLine(event.text, *event.place).c_str());
+    }
 
 private:
     static void fillAudio(void* self, Uint8* stream, int bytes);
