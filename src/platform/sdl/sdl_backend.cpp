@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "platform/sdl/keys.h"
+#include "platform/view.h"
 #include "platform/services.h"
 #include "platform/synth.h"
-#include "platform/view.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
