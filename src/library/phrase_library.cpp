@@ -3,7 +3,6 @@
 #include "library/phrase_library.h"
 
 #include <cmath>
-#include <utility>
 
 #include "library/item_reader.h"
 #include "library/library_files.h"
@@ -18,11 +17,10 @@ bool readPhraseFile(ItemFile& file, size_t nameAt, PhraseLibrary& library) {
     readItem(file);
     do {
         library.phraseCount += 1;
-        PairPlace place{file.name, nameAt, file.position, 0};
+        library.placeList.push_back({file.name, nameAt, file.position, 0});
         library.phraseList.push_back(readItem(file));
-        place.categoryAt = file.position;
+        library.placeList.back().categoryAt = file.position;
         library.categoryList.push_back(readItem(file));
-        library.placeList.push_back(std::move(place));
         if (library.phraseCount == phraseCapacity) return false;
     } while (!isAtEnd(file));
     return true;

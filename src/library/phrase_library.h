@@ -34,7 +34,9 @@ struct PhraseLibrary {
 // a file error ends the program through fatalError.
 void loadPhraseLibrary(PhraseLibrary& library);
 // Reads the pairs of one phrase file (named in the index at `nameAt`) onto the
-// lists; false once the lists are full, which ends the whole load there.
+// lists; false once the lists are full, which ends the whole load there. Each
+// pair's place is listed before the pair is read, so a load that stops shows
+// where the pair it stopped in began.
 bool readPhraseFile(ItemFile& file, size_t nameAt, PhraseLibrary& library);
 // Sets phrase (upper-cased), category (never empty) and phraseLength.
 void pickPuzzle(const PhraseLibrary& library, GameState& state);
