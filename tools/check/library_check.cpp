@@ -348,9 +348,7 @@ void warnFileBytes(LibraryWalk& walk, const ReadFile& file) {
     const std::string& bytes = file.bytes;
     const std::vector<size_t> lone = loneLineFeeds(bytes);
     if (!lone.empty() && !file.stopped) {
-        std::string note = lineFeedNote(bytes);
-        note[0] = char(note[0] - 'a' + 'A');
-        warn(walk, placeIn(item, lone.front()), note);
+        warn(walk, placeIn(item, lone.front()), lineFeedNote(bytes));
     }
     const size_t end = readableEnd(bytes);
     if (end < bytes.size()) {
