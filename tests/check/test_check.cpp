@@ -2,6 +2,7 @@
 // exit status, and agreement with the game itself, run by vextrel-headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,6 +147,10 @@ const std::vector<CheckCase>& checkCases() {
           "rest of the line and everything after it are never read"},
          1},
 
+        {"a phrase file in LF line ends that still loads, its pairs run together",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nA,B\nC,D\n"}},
+         {"a.txt:1:6: warning: " + lfAlone},
+         0},
         {"phrases of 79 and 80 characters, no letters, an empty pair",
          {{"vextrel.ini", "a.txt\r\n"},
           {"a.txt", "Title\r\n" + std::string(79, 'a') + ",C\r\n" + std::string(80, 'b') +
@@ -309,5 +314,73 @@ TEST(LibraryCheck, BadUsageIsStatus2) {
         EXPECT_NE(run.errors.find("usage: vextrel-check [--fix] [FOLDER]"), std::string::npos)
             << "case=" << args.front();
         EXPECT_TRUE(run.findings.empty() && run.summary.empty()) << "case=" << args.front();
+    }
+}
+
+// A newcomer's three broken copies of the bundled library: animals.txt saved
+// with LF line ends, with one more line end after its last pair, and with a
+// phrase without its category. Each gets one error naming animals.txt, the
+// line and the mend; --fix mends the first two, and the game then plays them.
+TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
+    const fs::path data = fs::path(VEXTREL_SOURCE_DIR) / "data";
+    std::ifstream in(data / "animals.txt", std::ios::binary);
+    const std::string animals{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto lines = int(std::count(animals.begin(), animals.end(), '\n'));
+    std::string lineFeeds;
+    for (char c : animals) {
+        if (c != '\r') lineFeeds += c;
+    }
+    struct Copy {
+        const char* name;
+        std::string animals;
+        std::string error;  // the start of the one error line
+        bool mendable;
+    };
+    const std::string end =
+        "animals.txt:" + std::to_string(lines + 1) + ":1: error: Input past end of file: ";
+    const Copy copies[] = {
+        {"LF line ends", lineFeeds, end + "the file ends inside a pair; its lines end in LF alone",
+         true},
+        {"one more line end", animals + "\r\n",
+         "animals.txt:" + std::to_string(lines + 2) +
+             ":1: error: Input past end of file: an empty line (line " + std::to_string(lines + 1) +
+             ") after the last pair",
+         true},
+        {"a phrase without its category", animals + "Lonely\r\n",
+         "animals.txt:" + std::to_string(lines + 2) +
+             ":1: error: Input past end of file: the phrase \"Lonely\" (line " +
+             std::to_string(lines + 1) + ") has no category",
+         false},
+    };
+    for (const Copy& copy : copies) {
+        ScratchDir dir;
+        for (const auto& entry : fs::directory_iterator(data)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            dir.write(entry.path().filename(),
+                      {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+        }
+        dir.write("animals.txt", copy.animals);
+        const CheckRun check = runCheck(dir.path, {"."});
+        EXPECT_EQ(check.status, 1) << "case=" << copy.name;
+        ASSERT_EQ(check.findings.size(), 1u) << "case=" << copy.name;
+        EXPECT_EQ(check.findings[0].rfind(copy.error, 0), 0u)
+            << "case=" << copy.name << " " << check.findings[0];
+        EXPECT_TRUE(check.findings[0].find(copy.mendable ? "(vextrel-check --fix does)"
+                                                         : "write a comma and its category") !=
+                    std::string::npos)
+            << "case=" << copy.name;
+
+        const CheckRun fix = runCheck(dir.path, {"--fix", "."});
+        EXPECT_EQ(fix.status, copy.mendable ? 0 : 1) << "case=" << copy.name;
+        const HeadlessRun game = runHeadless(dir, "x1{enter}");
+        EXPECT_EQ(textAt(game.text(), 10, 1, 19) == "Guess a letter: [ ]", copy.mendable)
+            << "case=" << copy.name;
+        if (copy.mendable) {
+            std::ifstream mended(dir.path / "animals.txt", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mended),
+                                  std::istreambuf_iterator<char>()),
+                      animals)
+                << "case=" << copy.name;
+        }
     }
 }
