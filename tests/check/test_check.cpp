@@ -267,11 +267,12 @@ TEST(LibraryCheck, AgreesWithTheGameOnEveryFixture) {
             where += ":" + std::to_string(int(place.numbers.at("line"))) + ":" +
                      std::to_string(int(place.numbers.at("column")));
         }
-        ASSERT_FALSE(check.findings.empty()) << "case=" << c.name;
-        EXPECT_EQ(check.findings.front().rfind(
-                      where + ": error: " + fatal[0].strings.at("message") + ": ", 0),
-                  0u)
-            << "case=" << c.name << " " << check.findings.front();
+        const auto error = std::find_if(
+            check.findings.begin(), check.findings.end(),
+            [](const std::string& line) { return line.find(": error: ") != std::string::npos; });
+        ASSERT_NE(error, check.findings.end()) << "case=" << c.name;
+        EXPECT_EQ(error->rfind(where + ": error: " + fatal[0].strings.at("message") + ": ", 0), 0u)
+            << "case=" << c.name << " " << *error;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "library/item_reader.h"
 #include "library/library_files.h"
@@ -143,9 +144,10 @@ std::string explainOpen(const std::string& message, const std::string& name, boo
                " does not exist";
     }
     std::string why;
+    std::error_code error;
     if (lookup.result == NameLookup::Result::found) {
         why = inQuotes(name) + " cannot be read; make it readable";
-    } else if (fs::is_directory(lookup.path)) {
+    } else if (fs::is_directory(lookup.path, error)) {
         why = inQuotes(name) + " is a folder, not a phrase file";
     } else if (isIndex) {
         return "there is no vextrel.ini in this folder: a phrase library is a folder with an index "
@@ -246,8 +248,13 @@ void dropBegunPair(PhraseLibrary& library) {
     library.phraseCount = float(whole);
 }
 
+void add(LibraryWalk& walk, Finding finding) {
+    finding.entry = walk.entry;
+    walk.findings.push_back(std::move(finding));
+}
+
 void warn(LibraryWalk& walk, FilePlace place, std::string text) {
-    walk.findings.push_back({Severity::warning, std::move(place), std::move(text)});
+    add(walk, {Severity::warning, std::move(place), std::move(text)});
 }
 
 }  // namespace
@@ -258,7 +265,7 @@ LibraryWalk walkLibrary(const fs::path& folder) {
     PhraseLibrary& library = walk.library;
     ItemFile index;
     if (const auto stop = stopIn([&] { index = openItemFile(indexName, FilePlace{indexName}); })) {
-        walk.findings.push_back(errorAt(*stop, explainOpen(stop->text, indexName, true, "")));
+        add(walk, errorAt(*stop, explainOpen(stop->text, indexName, true, "")));
         return walk;
     }
     walk.files.push_back({indexName, lookUpName(indexName).path, index.bytes, true});
@@ -267,23 +274,22 @@ LibraryWalk walkLibrary(const fs::path& folder) {
         const size_t nameAt = index.position;
         std::string name;
         if (const auto stop = stopIn([&] { name = readItem(index); })) {
-            walk.findings.push_back(errorAt(*stop, explainIndexEnd(index, namesRead)));
+            walk.entry = size_t(namesRead) + 1;
+            add(walk, errorAt(*stop, explainIndexEnd(index, namesRead)));
             walk.files.front().stopped = true;
             break;
         }
-        ++namesRead;
+        walk.entry = size_t(++namesRead);
         const FilePlace namedAt = placeIn(index, nameAt);
         if (name.empty()) {
-            walk.findings.push_back(
-                {Severity::error, namedAt,
-                 "Bad file name or number: " + explainEmptyName(index, nameAt)});
+            add(walk, {Severity::error, namedAt,
+                       "Bad file name or number: " + explainEmptyName(index, nameAt)});
             walk.files.front().stopped = true;
             continue;
         }
         ItemFile phrases;
         if (const auto stop = stopIn([&] { phrases = openItemFile(name, namedAt); })) {
-            walk.findings.push_back(
-                errorAt(*stop, explainOpen(stop->text, name, false, index.bytes)));
+            add(walk, errorAt(*stop, explainOpen(stop->text, name, false, index.bytes)));
             walk.files.front().stopped = true;
             continue;
         }
@@ -295,11 +301,11 @@ LibraryWalk walkLibrary(const fs::path& folder) {
                      "\", whose name differs only in case: write the name as the file has it");
         }
         ReadFile read{name, lookup.path, phrases.bytes, false, nameAt, library.placeList.size()};
+        read.entry = walk.entry;
         bool room = true;
         const auto stop = stopIn([&] { room = readPhraseFile(phrases, nameAt, library); });
         if (stop) {
-            walk.findings.push_back(
-                errorAt(*stop, explainPhraseEnd(phrases, library, read.firstPair)));
+            add(walk, errorAt(*stop, explainPhraseEnd(phrases, library, read.firstPair)));
             read.stopped = true;
             dropBegunPair(library);
         }
@@ -536,6 +542,7 @@ CheckReport checkLibrary(const fs::path& folder) {
             if (file.isIndex) continue;
             std::error_code error;
             const fs::path same = fs::weakly_canonical(file.path, error);
+            walk.entry = file.entry;
             const auto [first, isNew] = named.try_emplace(same, file.nameAt);
             if (!isNew) {
                 const ItemFile index{walk.files.front().bytes, 0, indexName};
@@ -546,21 +553,22 @@ CheckReport checkLibrary(const fs::path& folder) {
             }
         }
     }
-    for (const ReadFile& file : walk.files) warnFileBytes(walk, file);
+    for (const ReadFile& file : walk.files) {
+        walk.entry = file.entry;
+        warnFileBytes(walk, file);
+    }
     std::map<std::pair<std::string, std::string>, size_t> seen;
-    for (size_t k = 0; k < walk.library.placeList.size(); ++k) warnPair(walk, k, seen);
+    for (size_t k = 0; k < walk.library.placeList.size(); ++k) {
+        walk.entry = fileOf(walk, walk.library.placeList[k]).entry;
+        warnPair(walk, k, seen);
+    }
 
-    // Findings in the order the files are read, then by place.
-    std::vector<std::string> order;
-    for (const ReadFile& file : walk.files) order.push_back(file.name);
-    const auto rank = [&](const FilePlace& place) {
-        return size_t(std::find(order.begin(), order.end(), place.file) - order.begin());
+    // In reading order: within an entry its name in the index, then its file.
+    const auto key = [](const Finding& f) {
+        return std::tuple(f.entry, f.place.file != indexName, f.place.line, f.place.column);
     };
     std::stable_sort(walk.findings.begin(), walk.findings.end(),
-                     [&](const Finding& a, const Finding& b) {
-                         return std::tuple(rank(a.place), a.place.line, a.place.column) <
-                                std::tuple(rank(b.place), b.place.line, b.place.column);
-                     });
+                     [&](const Finding& a, const Finding& b) { return key(a) < key(b); });
     report.findings = std::move(walk.findings);
     // The verdict is the loader's: an error the walk missed is still reported.
     if (report.stopMessage && report.count(Severity::error) == 0) {

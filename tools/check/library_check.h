@@ -18,6 +18,9 @@ struct Finding {
     Severity severity = Severity::error;
     FilePlace place;   // line 0: the file as a whole
     std::string text;  // UTF-8
+    // The index entry it belongs to, in reading order: 0 for the index as a
+    // whole, k for the k-th name and the file it names.
+    size_t entry = 0;
 };
 
 // One file as the game read it.
@@ -30,6 +33,7 @@ struct ReadFile {
     size_t firstPair = 0;  // its pairs in the walk's lists
     size_t pairCount = 0;
     bool stopped = false;  // reading it stopped the game
+    size_t entry = 0;      // as in Finding
 };
 
 // The library read entry by entry as the game reads it, going on past an error
@@ -38,13 +42,15 @@ struct LibraryWalk {
     std::vector<ReadFile> files;  // the index first
     PhraseLibrary library;        // only whole pairs
     std::vector<Finding> findings;
+    size_t entry = 0;  // the entry being read, for the findings added
 };
 
 struct CheckReport {
     // The game's own verdict: the message and place its load stops with, if it does.
     std::optional<std::string> stopMessage;
     std::optional<FilePlace> stopPlace;
-    // Errors and warnings, in the order the game reads the files.
+    // Errors and warnings in the order the game reads the index entries (the
+    // first error is where the game stops), by place within each.
     std::vector<Finding> findings;
     int filesRead = 0;
     int pairsRead = 0;
