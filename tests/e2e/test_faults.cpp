@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -364,7 +366,8 @@ struct WindowProgram {
     std::string window;
 };
 
-WindowProgram startWindowProgram(const fs::path& folder, const std::string& audioDriver) {
+WindowProgram startWindowProgram(const fs::path& folder, const std::string& audioDriver,
+                                 const fs::path& errors = "/dev/null") {
     WindowProgram program;
     program.pid = fork();
     if (program.pid == 0) {
@@ -372,7 +375,8 @@ WindowProgram startWindowProgram(const fs::path& folder, const std::string& audi
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
+        const int errorsFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(errorsFd, STDERR_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(127);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
@@ -494,4 +498,33 @@ TEST(WindowClosed, EndsTheProgramWhereverItWaits) {
         EXPECT_EQ(exitStatus(program), std::optional<int>(0)) << "case=" << c.what;
         EXPECT_FALSE(anythingLeftInGroup(program.pid)) << "case=" << c.what;
     }
+}
+
+// A library error in the window program: the screen shows the report as ever,
+// and stderr gets one line naming the file, line and column and the checker.
+TEST(WindowLibraryError, NamesItsPlaceOnStderr) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+        if (!toolInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    ScratchDir dir;
+    dir.write("vextrel.ini", smallLibraryIndex);
+    dir.write("p.txt", smallLibraryPhrases + "\r\n");
+    const fs::path errors = dir.path / "stderr.txt";
+    const WindowProgram program = startWindowProgram(dir.path, "dummy", errors);
+    ASSERT_FALSE(program.window.empty());
+    const bool reported =
+        waitUntilShown(program, titleAnimationRuns) && typeKeys({"x", "1"}) &&
+        waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(21, 1) > 0; }) &&
+        typeKeys({"Return"}) &&
+        waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(4, 1) > 0; });
+    EXPECT_TRUE(reported);
+    typeKeys({"k"});
+    EXPECT_EQ(exitStatus(program), std::optional<int>(1));
+    std::ifstream in(errors);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written,
+              "vextrel: p.txt:4:1: Input past end of file (run vextrel-check to see why and how to "
+              "mend it)\n");
 }
