@@ -199,9 +199,10 @@ const std::vector<CheckCase>& checkCases() {
         {"UTF-8 letters, with and without a code page 437 byte",
          {{"vextrel.ini", "a.txt\r\n"},
           {"a.txt",
-           "T\xC3\xAAte\r\nCAF\xC3\xA9,DRINK\r\n\xC5\x81"
+           "T\xC3\xAAte\r\nCAF\xC3\xA9 CR\xC3\xA9ME,DRINK\r\n\xC5\x81"
            "ODZ,PLACE\r\n"}},
-         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (bytes C3 A9), which the board "
+         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (bytes C3 A9), 2 times (the "
+          "first here), which the board "
           "shows as the 2 characters \"\xE2\x94\x9C\xE2\x8C\x90\"; the single byte 82 shows it" +
               mend,
           "a.txt:3:1: warning: \"\xC5\x81\" is written in UTF-8 (bytes C5 81), which the board "

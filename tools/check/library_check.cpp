@@ -92,16 +92,6 @@ bool onlyBlankLines(const std::string& bytes, size_t from, size_t to) {
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// Offsets of the LFs not behind a CR, before the reader's end.
-std::vector<size_t> loneLineFeeds(const std::string& bytes) {
-    std::vector<size_t> found;
-    const size_t end = readableEnd(bytes);
-    for (size_t i = 0; i < end; ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) found.push_back(i);
-    }
-    return found;
-}
-
 size_t crLineEnds(const std::string& bytes) {
     size_t count = 0;
     const size_t end = readableEnd(bytes);
@@ -310,6 +300,7 @@ LibraryWalk walkLibrary(const fs::path& folder) {
             dropBegunPair(library);
         }
         read.pairCount = library.placeList.size() - read.firstPair;
+        read.readTo = phrases.position;
         walk.files.push_back(read);
         if (!room) {
             if (!isAtEnd(phrases) || !isAtEnd(index)) {
@@ -371,25 +362,33 @@ void warnFileBytes(LibraryWalk& walk, const ReadFile& file) {
     }
     if (file.isIndex || file.pairCount == 0) return;
     const size_t from = walk.library.placeList[file.firstPair].phraseAt;
-    for (size_t i = from; i < end;) {
+    PlaceCounter counter{item};
+    // Each character once, where it is first met, with how often it is written.
+    std::vector<std::pair<std::string, FilePlace>> characters;
+    std::map<std::string, size_t> counts;
+    for (size_t i = from; i < std::min(end, file.readTo);) {
         const auto character = utf8CharacterAt(bytes, i);
         if (!character) {
             ++i;
             continue;
         }
         const std::string sequence = bytes.substr(i, character->length);
+        if (counts[sequence]++ == 0) characters.emplace_back(sequence, placeAt(counter, i));
+        i += character->length;
+    }
+    for (const auto& [sequence, place] : characters) {
         std::string hex;
         for (char c : sequence) hex += (hex.empty() ? "" : " ") + hexByte(c);
-        std::string text = "\"" + sequence + "\" is written in UTF-8 (bytes " + hex +
-                           "), which the board shows as the " + std::to_string(character->length) +
-                           " characters " + inQuotes(sequence);
-        if (const auto single = codePage437Byte(character->codePoint)) {
+        std::string text = "\"" + sequence + "\" is written in UTF-8 (bytes " + hex + ")" +
+                           timesFirstHere(counts[sequence]) + ", which the board shows as the " +
+                           std::to_string(sequence.size()) + " characters " + inQuotes(sequence);
+        const auto single = codePage437Byte(utf8CharacterAt(sequence, 0)->codePoint);
+        if (single) {
             text += "; the single byte " + hexByte(char(*single)) + " shows it" + mendHint;
         } else {
             text += "; code page 437 has no such character: write it another way";
         }
-        warn(walk, placeIn(item, i), text);
-        i += character->length;
+        warn(walk, place, text);
     }
 }
 
@@ -511,6 +510,10 @@ ReadAlone readAlone(const std::string& bytes, bool isIndex) {
     });
     if (stop) read.stop = stop->text;
     return read;
+}
+
+std::string timesFirstHere(size_t count) {
+    return count == 1 ? "" : ", " + std::to_string(count) + " times (the first here)";
 }
 
 std::string hexByte(char byte) {
@@ -674,6 +677,31 @@ std::optional<uint8_t> codePage437Byte(uint32_t codePoint) {
         if (fontUnicode[code] == codePoint) return uint8_t(code);
     }
     return std::nullopt;
+}
+
+FilePlace placeAt(PlaceCounter& counter, size_t offset) {
+    if (offset < counter.offset) {
+        counter.offset = 0;
+        counter.place = {counter.file.name, 1, 1};
+    }
+    for (; counter.offset < offset; ++counter.offset) {
+        if (counter.file.bytes[counter.offset] == '\n') {
+            ++counter.place.line;
+            counter.place.column = 1;
+        } else {
+            ++counter.place.column;
+        }
+    }
+    return counter.place;
+}
+
+std::vector<size_t> loneLineFeeds(const std::string& bytes) {
+    std::vector<size_t> found;
+    const size_t end = readableEnd(bytes);
+    for (size_t i = 0; i < end; ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) found.push_back(i);
+    }
+    return found;
 }
 
 size_t readableEnd(const std::string& bytes) {

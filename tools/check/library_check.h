@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/item_reader.h"
 #include "library/phrase_library.h"
 #include "platform/services.h"
 
@@ -33,6 +34,7 @@ struct ReadFile {
     size_t firstPair = 0;  // its pairs in the walk's lists
     size_t pairCount = 0;
     bool stopped = false;  // reading it stopped the game
+    size_t readTo = 0;     // where reading it ended
     size_t entry = 0;      // as in Finding
 };
 
@@ -91,7 +93,20 @@ struct Utf8Character {
 std::optional<Utf8Character> utf8CharacterAt(const std::string& bytes, size_t offset);
 // The byte of code page 437's upper half that shows `codePoint`.
 std::optional<uint8_t> codePage437Byte(uint32_t codePoint);
+// The places of offsets taken in increasing order in one file, as placeIn gives
+// them, each byte counted once.
+struct PlaceCounter {
+    const ItemFile& file;
+    size_t offset = 0;
+    FilePlace place{file.name, 1, 1};
+};
+FilePlace placeAt(PlaceCounter& counter, size_t offset);
+
+// "" for once, else ", N times (the first here)".
+std::string timesFirstHere(size_t count);
 // Two hexadecimal digits.
 std::string hexByte(char byte);
 // The end of what the reader reads: the first Ctrl-Z, or the end.
 size_t readableEnd(const std::string& bytes);
+// Offsets of the LFs not behind a CR, before the reader's end.
+std::vector<size_t> loneLineFeeds(const std::string& bytes);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -27,18 +28,20 @@ std::string where(const std::string& name, const std::string& bytes, size_t offs
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-size_t crLineEnds(const std::string& text) {
-    size_t count = 0;
-    for (size_t i = 1; i < text.size(); ++i) count += text[i] == '\n' && text[i - 1] == '\r';
-    return count;
-}
-
 // UTF-8 characters to their code page 437 bytes; a refusal when a byte of the
 // upper half is not UTF-8, or a character has no such byte.
 std::optional<std::string> mendUtf8(FileMend& mend, std::string& text) {
+    const ItemFile file{text, 0, mend.name};
+    PlaceCounter counter{file};
+    const auto at = [&](size_t offset) { return formatPlace(placeAt(counter, offset)); };
     std::string out;
-    std::vector<std::string> changes;
-    bool sawUtf8 = false;
+    // Each character once, where it is first met, with how often it is written.
+    struct Written {
+        std::string sequence, firstAt;
+        uint8_t single = 0;
+        size_t count = 0;
+    };
+    std::vector<Written> written;
     std::optional<size_t> stray;
     for (size_t i = 0; i < text.size();) {
         const auto code = static_cast<unsigned char>(text[i]);
@@ -52,27 +55,33 @@ std::optional<std::string> mendUtf8(FileMend& mend, std::string& text) {
             out += text[i++];
             continue;
         }
-        sawUtf8 = true;
         const std::string sequence = text.substr(i, character->length);
         const auto single = codePage437Byte(character->codePoint);
         if (!single) {
-            return "\"" + sequence + "\" at " + where(mend.name, text, i) +
+            return "\"" + sequence + "\" at " + at(i) +
                    " has no code page 437 byte; write it another way";
         }
-        std::string hex;
-        for (char c : sequence) hex += (hex.empty() ? "" : " ") + hexByte(c);
-        changes.push_back(where(mend.name, text, i) + ": fixed: \"" + sequence + "\" (UTF-8 " +
-                          hex + ") written as the code page 437 byte " + hexByte(char(*single)));
+        auto known = std::find_if(written.begin(), written.end(),
+                                  [&](const Written& w) { return w.sequence == sequence; });
+        if (known == written.end())
+            known = written.insert(written.end(), {sequence, at(i), *single});
+        ++known->count;
         out += char(*single);
         i += character->length;
     }
-    if (!sawUtf8) return std::nullopt;
+    if (written.empty()) return std::nullopt;
     if (stray) {
-        return "it mixes UTF-8 with other bytes above 127 (the first at " +
-               where(mend.name, text, *stray) + "), so which is meant cannot be told";
+        return "it mixes UTF-8 with other bytes above 127 (the first at " + at(*stray) +
+               "), so which is meant cannot be told";
     }
     text = out;
-    mend.changes.insert(mend.changes.end(), changes.begin(), changes.end());
+    for (const Written& w : written) {
+        std::string hex;
+        for (char c : w.sequence) hex += (hex.empty() ? "" : " ") + hexByte(c);
+        mend.changes.push_back(w.firstAt + ": fixed: \"" + w.sequence + "\" (UTF-8 " + hex +
+                               ") written as the code page 437 byte " + hexByte(char(w.single)) +
+                               timesFirstHere(w.count));
+    }
     return std::nullopt;
 }
 
@@ -122,8 +131,7 @@ FileMend planMend(const ReadFile& file) {
     const size_t end = readableEnd(file.bytes);
     std::string text = file.bytes.substr(0, end);
     const std::string rest = file.bytes.substr(end);
-    const bool hadLoneLineFeeds =
-        size_t(std::count(text.begin(), text.end(), '\n')) > crLineEnds(text);
+    const bool hadLoneLineFeeds = !loneLineFeeds(text).empty();
     // Line ends first: writing a CR before an LF moves no other character's line or column.
     mendLineEnds(mend, text);
     if (!file.isIndex) mend.refusal = mendUtf8(mend, text);
