@@ -146,6 +146,17 @@ const std::vector<CheckCase>& checkCases() {
           "a.txt:2:4: warning: a Ctrl-Z in the middle of a line ends the file for the game: the "
           "rest of the line and everything after it are never read"},
          1},
+        {"a comma in the first line",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Animals, all\r\nCat,Pet\r\nOwl,Bird\r\n"}},
+         {"a.txt:1:8: warning: the first line holds a comma: the game takes only \"Animals\" as "
+          "the first item, which is not played, so every item after it moves up one place and "
+          "each phrase pairs with the wrong category; drop the comma",
+          "a.txt:1:10: warning: the game drops the blanks before the phrase; put it in double "
+          "quotes to keep them",
+          "a.txt:4:1: error: Input past end of file: the phrase \"Bird\" (line 3) has no "
+          "category: a pair is phrase, comma, category; write a comma and its category behind "
+          "it"},
+         1},
 
         {"a phrase file in LF line ends that still loads, its pairs run together",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nA,B\nC,D\n"}},

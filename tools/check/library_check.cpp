@@ -362,6 +362,15 @@ void warnFileBytes(LibraryWalk& walk, const ReadFile& file) {
     }
     if (file.isIndex || file.pairCount == 0) return;
     const size_t from = walk.library.placeList[file.firstPair].phraseAt;
+    // A first item that ends at a comma on the first line (with LF line ends the
+    // first item runs on over lines, which the line end warning covers).
+    if (bytes[from - 1] == ',' && bytes.find('\n') >= from) {
+        warn(walk, placeIn(item, from - 1),
+             "the first line holds a comma: the game takes only " +
+                 inQuotes(bytes.substr(0, from - 1)) +
+                 " as the first item, which is not played, so every item after it moves up one "
+                 "place and each phrase pairs with the wrong category; drop the comma");
+    }
     PlaceCounter counter{item};
     // Each character once, where it is first met, with how often it is written.
     std::vector<std::pair<std::string, FilePlace>> characters;
