@@ -1,5 +1,6 @@
 // vextrel-check: says where a phrase library would stop the game or play other
 // than meant, and with --fix mends what can be mended without guessing.
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -51,12 +52,18 @@ int main(int argc, char** argv) {
         return badUsageStatus;
     }
 
-    if (fix) {
-        for (const std::string& line : mendLibrary(folder)) std::cout << line << "\n";
+    try {
+        if (fix) {
+            for (const std::string& line : mendLibrary(folder)) std::cout << line << "\n";
+        }
+        const CheckReport report = checkLibrary(folder);
+        for (const Finding& finding : report.findings) std::cout << formatFinding(finding) << "\n";
+        std::cout << "library: " << folder.string() << "\n";
+        for (const std::string& line : formatSummary(report)) std::cout << line << "\n";
+        return exitStatus(report);
+    } catch (const std::exception& error) {
+        // A folder that cannot be entered, for one.
+        std::cerr << "vextrel-check: " << error.what() << "\n";
+        return badUsageStatus;
     }
-    const CheckReport report = checkLibrary(folder);
-    for (const Finding& finding : report.findings) std::cout << formatFinding(finding) << "\n";
-    std::cout << "library: " << folder.string() << "\n";
-    for (const std::string& line : formatSummary(report)) std::cout << line << "\n";
-    return exitStatus(report);
 }

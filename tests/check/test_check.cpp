@@ -200,6 +200,11 @@ const std::vector<CheckCase>& checkCases() {
          {"a.txt:2002:1: warning: the game holds 2000 pairs and reads no further: this pair and "
           "every one after it are never drawn"},
          0},
+        {"the index found by its case only",
+         {{"VEXTREL.INI", "a.txt\r\n"}, {"a.txt", pairFile(1)}},
+         {"vextrel.ini: warning: no file is named exactly vextrel.ini; the game reads "
+          "\"VEXTREL.INI\", whose name differs only in case: rename it vextrel.ini"},
+         0},
         {"a duplicate pair, a name found by its case only",
          {{"vextrel.ini", "A.TXT\r\n"}, {"a.txt", "Title\r\nSun,Weather\r\nSUN,weather\r\n"}},
          {"vextrel.ini:1:1: warning: no file is named exactly \"A.TXT\"; the game reads "

@@ -258,7 +258,14 @@ LibraryWalk walkLibrary(const fs::path& folder) {
         add(walk, errorAt(*stop, explainOpen(stop->text, indexName, true, "")));
         return walk;
     }
-    walk.files.push_back({indexName, lookUpName(indexName).path, index.bytes, true});
+    const NameLookup indexLookup = lookUpName(indexName);
+    walk.files.push_back({indexName, indexLookup.path, index.bytes, true});
+    if (!indexLookup.exact) {
+        warn(walk, FilePlace{indexName},
+             "no file is named exactly vextrel.ini; the game reads \"" +
+                 indexLookup.path.generic_string() +
+                 "\", whose name differs only in case: rename it vextrel.ini");
+    }
     int namesRead = 0;
     do {
         const size_t nameAt = index.position;
