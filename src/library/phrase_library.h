@@ -31,7 +31,7 @@ struct PhraseLibrary {
 };
 
 // Reads "vextrel.ini" in the working directory and every phrase file it names;
-// a file error ends the program through fatalError.
+// a file error ends the program through fatalErrorAt, naming its place.
 void loadPhraseLibrary(PhraseLibrary& library);
 // Reads the pairs of one phrase file (named in the index at `nameAt`) onto the
 // lists; false once the lists are full, which ends the whole load there. Each
