@@ -221,6 +221,32 @@ TEST(PhraseLibraryLoad, FillsTheListsFromEveryNamedFile) {
     }
 }
 
+// Each pair says where it was read: its file as the index names it, and where
+// reading of its name, its phrase and its category began.
+TEST(PhraseLibraryLoad, ListsWhereEachPairWasRead) {
+    InScratchFolder folder({{"vextrel.ini", "a.txt\r\nLISTS\\B.TXT\r\na.txt\r\n"},
+                            {"a.txt", "T\r\nSUN, W\r\n"},
+                            {"lists/b.txt", "T,\"M,N\",X,Y,Z\r\n"}});
+    PhraseLibrary library;
+    loadPhraseLibrary(library);
+    struct Want {
+        std::string file;
+        size_t nameAt, phraseAt, categoryAt;
+    };
+    const std::vector<Want> wanted = {{"a.txt", 0, 3, 7},
+                                      {"LISTS\\B.TXT", 7, 2, 8},
+                                      {"LISTS\\B.TXT", 7, 10, 12},
+                                      {"a.txt", 20, 3, 7}};
+    ASSERT_EQ(library.placeList.size(), wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        const PairPlace& place = library.placeList[k];
+        EXPECT_EQ(place.file, wanted[k].file) << "pair=" << k;
+        EXPECT_EQ(place.nameAt, wanted[k].nameAt) << "pair=" << k;
+        EXPECT_EQ(place.phraseAt, wanted[k].phraseAt) << "pair=" << k;
+        EXPECT_EQ(place.categoryAt, wanted[k].categoryAt) << "pair=" << k;
+    }
+}
+
 TEST(PhraseLibraryLoad, StopsReadingOnceTheListsAreFull) {
     const std::vector<std::pair<const char*, Files>> cases = {
         {"one large file", {{"vextrel.ini", "big.txt"}, {"big.txt", pairFile(2100)}}},
