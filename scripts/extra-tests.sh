@@ -30,14 +30,17 @@ echo "== Fuzzing, ${fuzz_seconds} s per target (build-fuzz)"
 export ASAN_OPTIONS=detect_leaks=1
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DVEXTREL_SANITIZE=ON -DVEXTREL_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build-fuzz" -j"$jobs" --target fuzz_library fuzz_music
-for name in library music; do
+cmake --build "$root/build-fuzz" -j"$jobs" --target fuzz_library fuzz_music fuzz_check
+for name in library music check; do
+    # The checker's agreement target takes the library target's inputs.
+    seeds=$name
+    [ "$name" = check ] && seeds=library
     # New inputs go to the scratch corpus; the committed seeds stay as they are.
     mkdir -p "$scratch/$name"
     status=0
     "$root/build-fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 \
         -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1 -artifact_prefix="$scratch/" \
-        "$scratch/$name" "$root/fuzz/corpus/$name" >"$scratch/$name.log" 2>&1 || status=$?
+        "$scratch/$name" "$root/fuzz/corpus/$seeds" >"$scratch/$name.log" 2>&1 || status=$?
     grep -e '^stat::number_of_executed_units' -e '^Done' "$scratch/$name.log" | sed "s/^/fuzz_$name: /"
     if [ "$status" -ne 0 ]; then
         tail -40 "$scratch/$name.log" >&2

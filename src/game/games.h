@@ -1,6 +1,6 @@
 // Program entry and the two game drivers; neither driver returns.
 #pragma once
-#include "game/game_state.h"
+#include "shared/game_state.h"
 
 // The program from its start: title, player count, then the chosen game.
 void runProgram();

@@ -1,6 +1,6 @@
 // What follows a lost or won single-player round.
 #pragma once
-#include "game/game_state.h"
+#include "shared/game_state.h"
 
 void showLostSequence(const GameState& state);
 void showWonSequence();

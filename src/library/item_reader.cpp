@@ -1,6 +1,9 @@
 // The item rules of the library files, over bytes already read.
 #include "library/item_reader.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/services.h"
 
 namespace {
@@ -63,13 +66,20 @@ std::string readUnquoted(ItemFile& file) {
 
 }  // namespace
 
+FilePlace placeIn(const ItemFile& file, size_t offset) {
+    const std::string_view before = std::string_view(file.bytes).substr(0, offset);
+    const size_t lineStart = before.rfind('\n') + 1;  // 0 when there is no LF before
+    const auto lineEnds = std::count(before.begin(), before.end(), '\n');
+    return {file.name, int(lineEnds) + 1, int(before.size() - lineStart) + 1};
+}
+
 bool isAtEnd(const ItemFile& file) {
     return file.position >= file.bytes.size() || file.bytes[file.position] == endOfFileMark;
 }
 
 std::string readItem(ItemFile& file) {
     skipBlanks(file);
-    if (isAtEnd(file)) fatalError("Input past end of file");
+    if (isAtEnd(file)) fatalErrorAt("Input past end of file", placeIn(file, file.position));
     if (peek(file) == '"') return readQuoted(file);
     return readUnquoted(file);
 }

@@ -52,31 +52,35 @@ std::optional<fs::path> findFileIgnoringCase(const fs::path& folder, const fs::p
     return findEntry(folder, name, EntryKind::file);
 }
 
-namespace {
-
-fs::path resolve(const std::string& name) {
+NameLookup lookUpName(const std::string& name) {
     std::string spelled = name;
     std::replace(spelled.begin(), spelled.end(), '\\', '/');
     const fs::path written(spelled);
+    NameLookup lookup;
     fs::path folder = written.root_path();
     for (const fs::path& part : written.relative_path().parent_path()) {
         const std::optional<fs::path> found = findEntry(folder, part, EntryKind::folder);
-        if (!found) fatalError("Path not found");
+        if (!found) return {NameLookup::Result::noFolder, folder / part, lookup.exact};
+        lookup.exact = lookup.exact && *found == folder / part;
         folder = *found;
     }
     const std::optional<fs::path> file = findEntry(folder, written.filename(), EntryKind::file);
-    if (!file) fatalError("File not found");
-    return *file;
+    if (!file) return {NameLookup::Result::noFile, folder / written.filename(), lookup.exact};
+    lookup.exact = lookup.exact && *file == folder / written.filename();
+    lookup.path = *file;
+    return lookup;
 }
 
-}  // namespace
-
-ItemFile openItemFile(const std::string& name) {
-    std::ifstream stream(resolve(name), std::ios::binary);
+ItemFile openItemFile(const std::string& name, const FilePlace& namedAt) {
+    const NameLookup lookup = lookUpName(name);
+    if (lookup.result == NameLookup::Result::noFolder) fatalErrorAt("Path not found", namedAt);
+    if (lookup.result == NameLookup::Result::noFile) fatalErrorAt("File not found", namedAt);
+    std::ifstream stream(lookup.path, std::ios::binary);
     // A file that is there but cannot be opened has no message of its own in the
     // library's error table.
-    if (!stream) fatalError("File not found");
+    if (!stream) fatalErrorAt("File not found", namedAt);
     ItemFile file;
     file.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    file.name = name;
     return file;
 }

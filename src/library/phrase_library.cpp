@@ -4,41 +4,40 @@
 
 #include <cmath>
 
-#include "game/game_text.h"
 #include "library/item_reader.h"
 #include "library/library_files.h"
 #include "platform/services.h"
+#include "shared/phrase_rules.h"
 
 namespace {
+constexpr const char* indexName = "vextrel.ini";
+}
 
-// The pairs count that the index-size warning looks for.
-constexpr float warningPhraseCount = 20;
-
-// Reads the pairs of one phrase file; false once the lists are full, which ends
-// the whole load there.
-bool readPhraseFile(ItemFile& file, PhraseLibrary& library) {
+bool readPhraseFile(ItemFile& file, size_t nameAt, PhraseLibrary& library) {
     readItem(file);
     do {
         library.phraseCount += 1;
+        library.placeList.push_back({file.name, nameAt, file.position, 0});
         library.phraseList.push_back(readItem(file));
+        library.placeList.back().categoryAt = file.position;
         library.categoryList.push_back(readItem(file));
         if (library.phraseCount == phraseCapacity) return false;
     } while (!isAtEnd(file));
     return true;
 }
 
-}  // namespace
-
 void loadPhraseLibrary(PhraseLibrary& library) {
     library.phraseList.clear();
     library.categoryList.clear();
+    library.placeList.clear();
     library.phraseCount = 0;
-    ItemFile index = openItemFile("vextrel.ini");
+    ItemFile index = openItemFile(indexName, FilePlace{indexName});
     do {
+        const size_t nameAt = index.position;
         const std::string name = readItem(index);
-        if (name.empty()) fatalError("Bad file name or number");
-        ItemFile phrases = openItemFile(name);
-        if (!readPhraseFile(phrases, library)) return;
+        if (name.empty()) fatalErrorAt("Bad file name or number", placeIn(index, nameAt));
+        ItemFile phrases = openItemFile(name, placeIn(index, nameAt));
+        if (!readPhraseFile(phrases, nameAt, library)) return;
         if (library.phraseCount == warningPhraseCount) {
             clearScreen();
             printText("Too many files in 'vextrel.ini'");

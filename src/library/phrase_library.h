@@ -1,22 +1,42 @@
 // The phrase library: the index file "vextrel.ini", the phrase files it names,
 // and the random draw of one puzzle.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "library/item_reader.h"
+#include "shared/game_state.h"
 
 inline constexpr int phraseCapacity = 2000;
+// The pairs count after a file at which the load shows its one warning.
+inline constexpr float warningPhraseCount = 20;
 
-// Filled afresh by every load; entry k of both lists comes from one pair.
+// Where one pair was read: the phrase file as the index names it, and the byte
+// offsets at which reading began of that name in the index, of the phrase and of
+// the category, so that a checker can point at them.
+struct PairPlace {
+    std::string file;
+    size_t nameAt = 0;
+    size_t phraseAt = 0;
+    size_t categoryAt = 0;
+};
+
+// Filled afresh by every load; entry k of the lists comes from one pair.
 struct PhraseLibrary {
     std::vector<std::string> phraseList;
     std::vector<std::string> categoryList;
+    std::vector<PairPlace> placeList;
     float phraseCount = 0;
 };
 
 // Reads "vextrel.ini" in the working directory and every phrase file it names;
-// a file error ends the program through fatalError.
+// a file error ends the program through fatalErrorAt, naming its place.
 void loadPhraseLibrary(PhraseLibrary& library);
+// Reads the pairs of one phrase file (named in the index at `nameAt`) onto the
+// lists; false once the lists are full, which ends the whole load there. Each
+// pair's place is listed before the pair is read, so a load that stops shows
+// where the pair it stopped in began.
+bool readPhraseFile(ItemFile& file, size_t nameAt, PhraseLibrary& library);
 // Sets phrase (upper-cased), category (never empty) and phraseLength.
 void pickPuzzle(const PhraseLibrary& library, GameState& state);

@@ -4,7 +4,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/services.h"
 
 inline constexpr int screenWidth = 640;
 inline constexpr int screenHeight = 480;
@@ -44,7 +47,11 @@ struct PlatformEvent {
     int colour = 0;
     std::string text;  // printed text, music text, key codes or fatal message
     int status = 0;
+    std::optional<FilePlace> place;  // of a fatal error that stands for a place in a file
 };
+
+// The one stderr line of a fatal error that names its place, suggesting the checker.
+std::string fatalPlaceLine(const std::string& message, const FilePlace& place);
 
 class Backend {
 public:

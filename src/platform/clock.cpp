@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/music_service.h"
@@ -62,10 +63,13 @@ void seedFromClock() {
 
 void endProgram() { endWith(0, false); }
 
-void fatalError(const std::string& message) {
+namespace {
+
+[[noreturn]] void reportFatal(const std::string& message, const std::optional<FilePlace>& place) {
     PlatformEvent event{};
     event.kind = PlatformEvent::Kind::fatal;
     event.text = message;
+    event.place = place;
     recordEvent(event);
     printText("");
     printText(message);
@@ -75,6 +79,14 @@ void fatalError(const std::string& message) {
     while (pollKey().empty()) {
     }
     endWith(4, true);
+}
+
+}  // namespace
+
+void fatalError(const std::string& message) { reportFatal(message, std::nullopt); }
+
+void fatalErrorAt(const std::string& message, const FilePlace& place) {
+    reportFatal(message, place);
 }
 
 void resetClock() {

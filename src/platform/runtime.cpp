@@ -24,3 +24,11 @@ Backend& backend() {
 }
 
 void recordEvent(const PlatformEvent& event) { backend().record(event); }
+
+std::string fatalPlaceLine(const std::string& message, const FilePlace& place) {
+    std::string where = place.file;
+    if (place.line > 0)
+        where += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+    return "vextrel: " + where + ": " + message +
+           " (run vextrel-check to see why and how to mend it)";
+}

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -327,4 +329,33 @@ TEST(WindowClosed, EndsTheProgramWhereverItWaits) {
         EXPECT_EQ(exitStatus(program), std::optional<int>(0)) << "case=" << c.what;
         EXPECT_FALSE(anythingLeftInGroup(program.pid)) << "case=" << c.what;
     }
+}
+
+// A library error in the window program: the screen shows the report as ever,
+// and stderr gets one line naming the file, line and column and the checker.
+TEST(WindowLibraryError, NamesItsPlaceOnStderr) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+        if (!toolInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    ScratchDir dir;
+    dir.write("vextrel.ini", smallLibraryIndex);
+    dir.write("p.txt", smallLibraryPhrases + "\r\n");
+    const fs::path errors = dir.path / "stderr.txt";
+    const WindowProgram program = startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path, .errors = errors});
+    ASSERT_FALSE(program.window.empty());
+    const bool reported =
+        waitUntilShown(program, titleAnimationRuns) && typeKeys({"x", "1"}) &&
+        waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(21, 1) > 0; }) &&
+        typeKeys({"Return"}) &&
+        waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(4, 1) > 0; });
+    EXPECT_TRUE(reported);
+    typeKeys({"k"});
+    EXPECT_EQ(exitStatus(program), std::optional<int>(1));
+    std::ifstream in(errors);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written,
+              "vextrel: p.txt:4:1: Input past end of file (run vextrel-check to see why and how to "
+              "mend it)\n");
 }

@@ -45,14 +45,22 @@ std::string shownCategory(const HeadlessRun& run) {
 struct ErrorCase {
     const char* message;
     Files files;
+    const char* file;  // the place in the fatal event
+    int line;
 };
 
 // The smallest library that shows each message.
 const std::vector<ErrorCase> errorCases = {
-    {"File not found", {}},
-    {"Path not found", {{"vextrel.ini", "lists\\a.txt\r\n"}}},
-    {"Bad file name or number", {{"vextrel.ini", "\r\n"}}},
-    {"Input past end of file", {{"vextrel.ini", ""}}},
+    {"File not found", {}, "vextrel.ini", 0},
+    {"Path not found",
+     {{"vextrel.ini", "a.txt\r\nlists\\a.txt\r\n"}, {"a.txt", "T\r\nA,B\r\n"}},
+     "vextrel.ini",
+     2},
+    {"Bad file name or number", {{"vextrel.ini", "\r\n"}}, "vextrel.ini", 1},
+    {"Input past end of file",
+     {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "T\r\nA,B\r\nC\r\n"}},
+     "a.txt",
+     4},
 };
 
 }  // namespace
@@ -69,6 +77,11 @@ TEST(LibraryErrors, ReportTheMessageWaitForAKeyAndEnd) {
         expected[1] = padded(c.message);
         expected[3] = padded(hitAnyKey);
         EXPECT_EQ(run.text(), expected) << "case=" << c.message;
+
+        const auto fatal = run.eventsOf("fatal");
+        ASSERT_EQ(fatal.size(), 1u) << "case=" << c.message;
+        EXPECT_EQ(fatal[0].strings.at("file"), c.file) << "case=" << c.message;
+        EXPECT_EQ(fatal[0].numbers.at("line"), c.line) << "case=" << c.message;
 
         std::vector<std::string> order;
         for (const LogEvent& e : run.events) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/item_reader.h"
@@ -72,7 +73,7 @@ const std::vector<ItemCase> itemCases = {
 
 TEST(ItemReader, ReadsItemsUntilTheEnd) {
     for (const ItemCase& c : itemCases) {
-        ItemFile file{c.bytes};
+        ItemFile file{c.bytes, 0, ""};
         std::vector<std::string> items;
         while (!isAtEnd(file) && items.size() <= c.items.size()) items.push_back(readItem(file));
         EXPECT_EQ(items, c.items) << "case=" << c.name << " bytes=" << shown(c.bytes);
@@ -93,22 +94,52 @@ TEST(ItemReader, AtEndOnlyWhenNothingCanBeRead) {
         {"\0"s, false},
     };
     for (const auto& [bytes, atEnd] : cases) {
-        EXPECT_EQ(isAtEnd(ItemFile{bytes}), atEnd) << "case=" << shown(bytes);
+        EXPECT_EQ(isAtEnd(ItemFile{bytes, 0, ""}), atEnd) << "case=" << shown(bytes);
     }
 }
 
 // A file that ends before an item starts stops the program, once the report's
 // key is typed.
+// The report's place is where reading stopped: the end, or the Ctrl-Z.
 TEST(ItemReader, NoItemLeftIsInputPastEndOfFile) {
-    for (const std::string& bytes : {""s, "   "s, "\x1a"s, "  \x1a  x"s}) {
+    struct Case {
+        std::string bytes;
+        int line, column;
+    };
+    const Case cases[] = {
+        {"", 1, 1}, {"   ", 1, 4}, {"\x1a", 1, 1}, {"  \x1a  x", 1, 3}, {"ab\r\n\r\n  ", 3, 3},
+    };
+    for (const Case& c : cases) {
         TestBackend& backend = freshTestBackend();
         backend.keys = {"x"};
-        ItemFile file{bytes};
-        EXPECT_THROW(readItem(file), ProgramEnd) << "case=" << shown(bytes);
+        ItemFile file{c.bytes, 0, "list.txt"};
+        EXPECT_THROW(for (;;) readItem(file), ProgramEnd) << "case=" << shown(c.bytes);
         const auto fatal = backend.eventsOf(PlatformEvent::Kind::fatal);
-        ASSERT_EQ(fatal.size(), 1u) << "case=" << shown(bytes);
-        EXPECT_EQ(fatal[0].text, "Input past end of file") << "case=" << shown(bytes);
-        EXPECT_TRUE(backend.keys.empty()) << "case=" << shown(bytes);
+        ASSERT_EQ(fatal.size(), 1u) << "case=" << shown(c.bytes);
+        EXPECT_EQ(fatal[0].text, "Input past end of file") << "case=" << shown(c.bytes);
+        ASSERT_TRUE(fatal[0].place) << "case=" << shown(c.bytes);
+        EXPECT_EQ(fatal[0].place->file, "list.txt") << "case=" << shown(c.bytes);
+        EXPECT_EQ(fatal[0].place->line, c.line) << "case=" << shown(c.bytes);
+        EXPECT_EQ(fatal[0].place->column, c.column) << "case=" << shown(c.bytes);
+        EXPECT_TRUE(backend.keys.empty()) << "case=" << shown(c.bytes);
+    }
+}
+
+// Lines end at each LF, as an editor counts them; a CR is a byte of its line.
+TEST(ItemReader, PlacesCountLinesByLineFeedsAndColumnsByBytes) {
+    const std::string bytes = "ab,c\r\nd\ne\r\r\n\n";
+    struct Case {
+        size_t offset;
+        int line, column;
+    };
+    const Case cases[] = {{0, 1, 1}, {3, 1, 4},  {5, 1, 6},  {6, 2, 1}, {7, 2, 2},
+                          {8, 3, 1}, {10, 3, 3}, {12, 4, 1}, {13, 5, 1}};
+    const ItemFile file{bytes, 0, "x.txt"};
+    for (const Case& c : cases) {
+        const FilePlace place = placeIn(file, c.offset);
+        EXPECT_EQ(place.file, "x.txt");
+        EXPECT_EQ(std::pair(place.line, place.column), std::pair(c.line, c.column))
+            << "offset=" << c.offset;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,45 +60,75 @@ struct ErrorCase {
     const char* name;
     Files files;
     const char* message;
+    const char* place;  // FILE:LINE:COLUMN of the report, or FILE alone
 };
 
-TEST(PhraseLibraryLoad, FileErrorsStopTheProgramWithTheirMessage) {
+std::string shownPlace(const std::optional<FilePlace>& place) {
+    if (!place) return "(no place)";
+    if (place->line == 0) return place->file;
+    return place->file + ":" + std::to_string(place->line) + ":" + std::to_string(place->column);
+}
+
+// Each report names the place: where reading stopped, or the index entry that
+// names a file that cannot be opened.
+TEST(PhraseLibraryLoad, FileErrorsStopTheProgramWithTheirMessageAndPlace) {
     const std::string good = pairFile(2);
     const std::vector<ErrorCase> cases = {
-        {"no index", {}, "File not found"},
-        {"index names a missing file", {{"vextrel.ini", "a.txt\r\n"}}, "File not found"},
+        {"no index", {}, "File not found", "vextrel.ini"},
+        {"index names a missing file",
+         {{"vextrel.ini", "a.txt\r\n"}},
+         "File not found",
+         "vextrel.ini:1:1"},
         {"index names a folder",
          {{"vextrel.ini", "sub\r\n"}, {"sub/a.txt", good}},
-         "File not found"},
+         "File not found",
+         "vextrel.ini:1:1"},
         {"later name missing",
          {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", good}},
-         "File not found"},
-        {"missing folder, backslash", {{"vextrel.ini", "nowhere\\a.txt\r\n"}}, "Path not found"},
-        {"missing folder, slash", {{"vextrel.ini", "nowhere/a.txt\r\n"}}, "Path not found"},
+         "File not found",
+         "vextrel.ini:2:1"},
+        {"missing folder, backslash",
+         {{"vextrel.ini", "nowhere\\a.txt\r\n"}},
+         "Path not found",
+         "vextrel.ini:1:1"},
+        {"missing folder, slash",
+         {{"vextrel.ini", "nowhere/a.txt\r\n"}},
+         "Path not found",
+         "vextrel.ini:1:1"},
         {"file used as a folder",
          {{"vextrel.ini", "a.txt\\b.txt\r\n"}, {"a.txt", good}},
-         "Path not found"},
+         "Path not found",
+         "vextrel.ini:1:1"},
         {"empty name between names",
          {{"vextrel.ini", "a.txt\r\n\r\na.txt\r\n"}, {"a.txt", good}},
-         "Bad file name or number"},
+         "Bad file name or number",
+         "vextrel.ini:2:1"},
         {"empty line after the last name",
          {{"vextrel.ini", "a.txt\r\n\r\n"}, {"a.txt", good}},
-         "Bad file name or number"},
-        {"empty index", {{"vextrel.ini", ""}}, "Input past end of file"},
-        {"index of blanks", {{"vextrel.ini", "   "}}, "Input past end of file"},
-        {"empty phrase file", {{"vextrel.ini", "a.txt"}, {"a.txt", ""}}, "Input past end of file"},
+         "Bad file name or number",
+         "vextrel.ini:2:1"},
+        {"empty index", {{"vextrel.ini", ""}}, "Input past end of file", "vextrel.ini:1:1"},
+        {"index of blanks", {{"vextrel.ini", "   "}}, "Input past end of file", "vextrel.ini:1:4"},
+        {"empty phrase file",
+         {{"vextrel.ini", "a.txt"}, {"a.txt", ""}},
+         "Input past end of file",
+         "a.txt:1:1"},
         {"no pair after the first item",
          {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\n"}},
-         "Input past end of file"},
+         "Input past end of file",
+         "a.txt:2:1"},
         {"phrase without category",
          {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\nSUN\r\n"}},
-         "Input past end of file"},
+         "Input past end of file",
+         "a.txt:3:1"},
         {"second line end after the last pair",
          {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n\r\n"}},
-         "Input past end of file"},
+         "Input past end of file",
+         "a.txt:4:1"},
         {"blanks after the last line end",
          {{"vextrel.ini", "a.txt"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n  "}},
-         "Input past end of file"},
+         "Input past end of file",
+         "a.txt:3:3"},
     };
     for (const ErrorCase& c : cases) {
         InScratchFolder folder(c.files);
@@ -108,6 +139,7 @@ TEST(PhraseLibraryLoad, FileErrorsStopTheProgramWithTheirMessage) {
         const auto fatal = folder.backend.eventsOf(PlatformEvent::Kind::fatal);
         ASSERT_EQ(fatal.size(), 1u) << "case=" << c.name;
         EXPECT_EQ(fatal[0].text, c.message) << "case=" << c.name;
+        EXPECT_EQ(shownPlace(fatal[0].place), c.place) << "case=" << c.name;
         EXPECT_TRUE(folder.backend.keys.empty()) << "case=" << c.name;
         EXPECT_EQ(folder.contents(), before) << "case=" << c.name;
     }
@@ -186,6 +218,32 @@ TEST(PhraseLibraryLoad, FillsTheListsFromEveryNamedFile) {
         }
         EXPECT_TRUE(folder.backend.eventsOf(PlatformEvent::Kind::fatal).empty())
             << "case=" << c.name;
+    }
+}
+
+// Each pair says where it was read: its file as the index names it, and where
+// reading of its name, its phrase and its category began.
+TEST(PhraseLibraryLoad, ListsWhereEachPairWasRead) {
+    InScratchFolder folder({{"vextrel.ini", "a.txt\r\nLISTS\\B.TXT\r\na.txt\r\n"},
+                            {"a.txt", "T\r\nSUN, W\r\n"},
+                            {"lists/b.txt", "T,\"M,N\",X,Y,Z\r\n"}});
+    PhraseLibrary library;
+    loadPhraseLibrary(library);
+    struct Want {
+        std::string file;
+        size_t nameAt, phraseAt, categoryAt;
+    };
+    const std::vector<Want> wanted = {{"a.txt", 0, 3, 7},
+                                      {"LISTS\\B.TXT", 7, 2, 8},
+                                      {"LISTS\\B.TXT", 7, 10, 12},
+                                      {"a.txt", 20, 3, 7}};
+    ASSERT_EQ(library.placeList.size(), wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        const PairPlace& place = library.placeList[k];
+        EXPECT_EQ(place.file, wanted[k].file) << "pair=" << k;
+        EXPECT_EQ(place.nameAt, wanted[k].nameAt) << "pair=" << k;
+        EXPECT_EQ(place.phraseAt, wanted[k].phraseAt) << "pair=" << k;
+        EXPECT_EQ(place.categoryAt, wanted[k].categoryAt) << "pair=" << k;
     }
 }
 

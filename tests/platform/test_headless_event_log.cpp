@@ -49,6 +49,12 @@ PlatformEvent event(PlatformEvent::Kind kind, std::string text = "", int row = 0
     return e;
 }
 
+PlatformEvent fatalAt(std::string message, FilePlace place) {
+    PlatformEvent e = event(PlatformEvent::Kind::fatal, std::move(message));
+    e.place = std::move(place);
+    return e;
+}
+
 TEST(HeadlessEventLog, EachEventHasItsShape) {
     using Kind = PlatformEvent::Kind;
     const EventCase cases[] = {
@@ -60,6 +66,10 @@ TEST(HeadlessEventLog, EachEventHasItsShape) {
         {event(Kind::key, "\x1b"), R"({"t":1.25,"ev":"key","code":[27]})"},
         {event(Kind::fatal, "File not found"),
          R"({"t":1.25,"ev":"fatal","message":"File not found"})"},
+        {fatalAt("Input past end of file", {"lists\\\xe9t\xe9.txt", 12, 3}),
+         R"({"t":1.25,"ev":"fatal","message":"Input past end of file","file":"lists\\été.txt","line":12,"column":3})"},
+        {fatalAt("File not found", {"vextrel.ini"}),
+         R"({"t":1.25,"ev":"fatal","message":"File not found","file":"vextrel.ini","line":0,"column":0})"},
         {event(Kind::end, "", 0, 0, 0, 4), R"({"t":1.25,"ev":"end","status":4})"},
     };
     for (const auto& c : cases) EXPECT_EQ(eventJson(1.25, c.event), c.line) << "case=" << c.line;

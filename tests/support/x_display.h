@@ -72,6 +72,7 @@ struct WindowStart {
     std::string audioDriver = "dummy";
     std::vector<std::string> args = {};
     std::vector<std::pair<std::string, std::string>> environment = {};
+    std::filesystem::path errors = "/dev/null";  // where its stderr goes
 };
 
 // The window program, started in its own process group.

@@ -48,8 +48,15 @@ std::string eventJson(double t, const PlatformEvent& event) {
                 codes += (codes.empty() ? "" : ",") + std::to_string(uint8_t(c));
             return head + "\"key\",\"code\":[" + codes + "]}";
         }
-        case PlatformEvent::Kind::fatal:
-            return head + "\"fatal\",\"message\":" + jsonText(event.text) + "}";
+        case PlatformEvent::Kind::fatal: {
+            std::string place;
+            if (event.place) {
+                place = ",\"file\":" + jsonText(event.place->file) +
+                        ",\"line\":" + std::to_string(event.place->line) +
+                        ",\"column\":" + std::to_string(event.place->column);
+            }
+            return head + "\"fatal\",\"message\":" + jsonText(event.text) + place + "}";
+        }
         case PlatformEvent::Kind::end:
             return head + "\"end\",\"status\":" + std::to_string(event.status) + "}";
     }

@@ -114,6 +114,10 @@ public:
     void idle() override;
     void queueTone(const ToneEntry& tone) override;
     void stopSound() override;
+    void record(const PlatformEvent& event) override {
+        if (event.kind == PlatformEvent::Kind::fatal && event.place)
+            std::fprintf(stderr, "%s\n", fatalPlaceLine(event.text, *event.place).c_str());
+    }
 
 private:
     static void fillAudio(void* self, Uint8* stream, int bytes);

@@ -1,0 +1,404 @@
+// vextrel-check on broken and odd libraries: the exact lines it prints and its
+// exit status, and agreement with the game itself, run by vextrel-headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "check_run.h"
+#include "support/headless_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const std::string mend = " (vextrel-check --fix does)";
+const std::string lfAlone =
+    "its lines end in LF alone, which the game does not take as line ends: it reads the whole "
+    "file as one line, its items parted by commas only; save it with CR LF line ends" +
+    mend;
+
+// A phrase file: a title line, then `count` pairs "Pk,Ck".
+std::string pairFile(int count) {
+    std::string bytes = "Title\r\n";
+    for (int k = 1; k <= count; ++k) {
+        bytes += "P" + std::to_string(k) + ",C" + std::to_string(k) + "\r\n";
+    }
+    return bytes;
+}
+
+struct CheckCase {
+    const char* name;
+    Files files;
+    std::vector<std::string> lines;
+    int status;
+};
+
+const std::vector<CheckCase>& checkCases() {
+    static const std::vector<CheckCase> cases = {
+        {"no index",
+         {},
+         {"vextrel.ini: error: File not found: there is no vextrel.ini in this folder: a phrase "
+          "library is a folder with an index file vextrel.ini that names its phrase files, one "
+          "name a line"},
+         1},
+        {"empty index",
+         {{"vextrel.ini", ""}},
+         {"vextrel.ini:1:1: error: Input past end of file: vextrel.ini names no phrase file: "
+          "write the name of one phrase file a line"},
+         1},
+        {"blanks after the last name",
+         {{"vextrel.ini", "a.txt\r\n  "}, {"a.txt", pairFile(1)}},
+         {"vextrel.ini:2:3: error: Input past end of file: blanks after the last name's line "
+          "end: the game reads them as one more name and finds the end of the file; delete "
+          "them" +
+          mend},
+         1},
+        {"empty line between names, the file named again",
+         {{"vextrel.ini", "a.txt\r\n\r\na.txt\r\n"}, {"a.txt", pairFile(1)}},
+         {"vextrel.ini:2:1: error: Bad file name or number: an empty name (an empty line or a "
+          "line of blanks among the names, or two commas in a row); delete it",
+          "vextrel.ini:3:1: warning: \"a.txt\" is named again (first at vextrel.ini:1:1): its "
+          "pairs are read again and drawn twice as often"},
+         1},
+        {"empty line after the last name",
+         {{"vextrel.ini", "a.txt\r\n\r\n"}, {"a.txt", pairFile(1)}},
+         {"vextrel.ini:2:1: error: Bad file name or number: an empty line after the last name: "
+          "the game reads it as one more name; delete it" +
+          mend},
+         1},
+        {"missing file, a folder, a missing folder",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\nsub\r\nlists\\c.txt\r\n"},
+          {"a.txt", pairFile(1)},
+          {"sub/x.txt", pairFile(1)}},
+         {"vextrel.ini:2:1: error: File not found: there is no file \"b.txt\" in the library's "
+          "folder (nor one whose name differs only in case)",
+          "vextrel.ini:3:1: error: File not found: \"sub\" is a folder, not a phrase file",
+          "vextrel.ini:4:1: error: Path not found: the folder \"lists\" in the name "
+          "\"lists\\c.txt\" does not exist"},
+         1},
+        {"index in LF line ends",
+         {{"vextrel.ini", "a.txt\nb.txt\n"}, {"a.txt", pairFile(1)}, {"b.txt", pairFile(1)}},
+         {"vextrel.ini:1:1: error: File not found: there is no file \"a.txtb.txt\" in the "
+          "library's folder (nor one whose name differs only in case); vextrel.ini: " +
+          lfAlone},
+         1},
+        {"a byte order mark before the first name",
+         {{"vextrel.ini",
+           "\xEF\xBB\xBF"
+           "a.txt\r\n"},
+          {"a.txt", pairFile(1)}},
+         {"vextrel.ini:1:1: error: File not found: there is no file \"\xE2\x88\xA9\xE2\x95\x97"
+          "\xE2\x94\x90"
+          "a.txt\" in the library's folder (nor one whose name differs only in case); the name "
+          "begins with the three bytes of a UTF-8 byte order mark, which the editor put at the "
+          "start of vextrel.ini: save it without one"},
+         1},
+        {"phrase file in LF line ends",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nSUN,WEATHER\n"}},
+         {"a.txt:3:1: error: Input past end of file: the file ends inside a pair; " + lfAlone},
+         1},
+        {"an empty line after the last pair",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n\r\n"}},
+         {"a.txt:4:1: error: Input past end of file: an empty line (line 3) after the last "
+          "pair: the game reads it as one more phrase and finds no category; delete it" +
+          mend},
+         1},
+        {"empty lines and blanks after the last pair",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n\r\n  "}},
+         {"a.txt:4:3: error: Input past end of file: empty lines or blanks after the last pair "
+          "(from line 3): the game reads them as one more phrase and finds no category; delete "
+          "them" +
+          mend},
+         1},
+        {"blanks after the last pair's line end",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n  "}},
+         {"a.txt:3:3: error: Input past end of file: blanks after the last pair's line end: the "
+          "game reads them as one more pair and finds the end of the file; delete them" +
+          mend},
+         1},
+        {"a phrase without its category",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n  RAIN\r\n"}},
+         {"a.txt:4:1: error: Input past end of file: the phrase \"RAIN\" (line 3) has no "
+          "category: a pair is phrase, comma, category; write a comma and its category behind "
+          "it"},
+         1},
+        {"an empty phrase file and one with no pair, both reported",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", ""}, {"b.txt", "Title\r\n"}},
+         {"a.txt:1:1: error: Input past end of file: the file is empty: a phrase file begins "
+          "with one line that is not played (a title), then pairs of phrase, comma, category, "
+          "one pair a line",
+          "b.txt:2:1: error: Input past end of file: there is no pair after the first line, "
+          "which is not played (a title): add pairs of phrase, comma, category, one pair a "
+          "line"},
+         1},
+        {"a Ctrl-Z cuts the last pair's category off",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN\x1a,WEATHER\r\n"}},
+         {"a.txt:2:4: error: Input past end of file: the phrase \"SUN\" (line 2) has no "
+          "category: a pair is phrase, comma, category; write a comma and its category behind "
+          "it; the Ctrl-Z here ends the file for the game, nothing behind it is read",
+          "a.txt:2:4: warning: a Ctrl-Z in the middle of a line ends the file for the game: the "
+          "rest of the line and everything after it are never read"},
+         1},
+        {"a comma in the first line",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Animals, all\r\nCat,Pet\r\nOwl,Bird\r\n"}},
+         {"a.txt:1:8: warning: the first line holds a comma: the game takes only \"Animals\" as "
+          "the first item, which is not played, so every item after it moves up one place and "
+          "each phrase pairs with the wrong category; drop the comma",
+          "a.txt:1:10: warning: the game drops the blanks before the phrase; put it in double "
+          "quotes to keep them",
+          "a.txt:4:1: error: Input past end of file: the phrase \"Bird\" (line 3) has no "
+          "category: a pair is phrase, comma, category; write a comma and its category behind "
+          "it"},
+         1},
+
+        {"a phrase file in LF line ends that still loads, its pairs run together",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nA,B\nC,D\n"}},
+         {"a.txt:1:6: warning: " + lfAlone},
+         0},
+        {"phrases of 79 and 80 characters, no letters, an empty pair",
+         {{"vextrel.ini", "a.txt\r\n"},
+          {"a.txt", "Title\r\n" + std::string(79, 'a') + ",C\r\n" + std::string(80, 'b') +
+                        ",C\r\n12 + 3,SUM\r\n\r\n\r\n"}},
+         {"a.txt:3:1: warning: the phrase has 80 characters: one of 80 or more is never played "
+          "(the game asks for the player's name again instead); keep it to 79",
+          "a.txt:4:1: warning: the phrase has no letter A to Z, so the round is over at the "
+          "first key",
+          "a.txt:5:1: warning: the phrase is empty, so the round is over at the first key (an "
+          "empty pair: empty lines after the last pair?)"},
+         0},
+        {"categories of 69, 70, 80, 81 and 161 characters",
+         {{"vextrel.ini", "a.txt\r\n"},
+          {"a.txt", "Title\r\nA," + std::string(69, 'c') + "\r\nB," + std::string(70, 'c') +
+                        "\r\nC," + std::string(80, 'c') + "\r\nD," + std::string(81, 'c') +
+                        "\r\nE," + std::string(161, 'c') + "\r\n"}},
+         {"a.txt:3:3: warning: the category has 70 characters: too long for row 28 behind "
+          "\"Catergory: \", it is shown on row 29 instead; keep it to 69",
+          "a.txt:4:3: warning: the category has 80 characters: too long for row 28 behind "
+          "\"Catergory: \", it is shown on row 29 instead; keep it to 69",
+          "a.txt:5:3: warning: the category has 81 characters: it runs past the last row and "
+          "scrolls the whole board up by 1 row; keep it to 69",
+          "a.txt:6:3: warning: the category has 161 characters: it runs past the last row and "
+          "scrolls the whole board up by 2 rows; keep it to 69"},
+         0},
+        {"exactly 20 pairs after the first file",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", pairFile(20)}, {"b.txt", pairFile(1)}},
+         {"vextrel.ini:1:1: warning: after \"a.txt\" exactly 20 pairs are held, so the game "
+          "clears the screen and shows \"Too many files in 'vextrel.ini'\" before the round (and "
+          "plays on); a pair more or less avoids it",
+          "b.txt:2:1: warning: a duplicate of the pair at a.txt:2:1: it is drawn twice as "
+          "often"},
+         0},
+        {"pairs past the 2000 the game holds",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", pairFile(2001)}, {"b.txt", ""}},
+         {"a.txt:2002:1: warning: the game holds 2000 pairs and reads no further: this pair and "
+          "every one after it are never drawn"},
+         0},
+        {"the index found by its case only",
+         {{"VEXTREL.INI", "a.txt\r\n"}, {"a.txt", pairFile(1)}},
+         {"vextrel.ini: warning: no file is named exactly vextrel.ini; the game reads "
+          "\"VEXTREL.INI\", whose name differs only in case: rename it vextrel.ini"},
+         0},
+        {"a duplicate pair, a name found by its case only",
+         {{"vextrel.ini", "A.TXT\r\n"}, {"a.txt", "Title\r\nSun,Weather\r\nSUN,weather\r\n"}},
+         {"vextrel.ini:1:1: warning: no file is named exactly \"A.TXT\"; the game reads "
+          "\"a.txt\", whose name differs only in case: write the name as the file has it",
+          "A.TXT:3:1: warning: a duplicate of the pair at A.TXT:2:1: it is drawn twice as "
+          "often"},
+         0},
+        {"UTF-8 letters, with and without a code page 437 byte",
+         {{"vextrel.ini", "a.txt\r\n"},
+          {"a.txt",
+           "T\xC3\xAAte\r\nCAF\xC3\xA9 CR\xC3\xA9ME,DRINK\r\n\xC5\x81"
+           "ODZ,PLACE\r\n"}},
+         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (bytes C3 A9), 2 times (the "
+          "first here), which the board "
+          "shows as the 2 characters \"\xE2\x94\x9C\xE2\x8C\x90\"; the single byte 82 shows it" +
+              mend,
+          "a.txt:3:1: warning: \"\xC5\x81\" is written in UTF-8 (bytes C5 81), which the board "
+          "shows as the 2 characters \"\xE2\x94\xBC\xC3\xBC\"; code page 437 has no such "
+          "character: write it another way"},
+         0},
+        {"control characters, blanks the game drops, mixed line ends, text behind a Ctrl-Z",
+         {{"vextrel.ini", "a.txt\r\n"},
+          {"a.txt", "Title\r\n\"A\r\nB\",C\r\n  Sun ,Weather\r\nX,Y\nZ\r\n\x1aQ,R\r\n"}},
+         {"a.txt:2:1: warning: the phrase holds the control characters 13 (shown as "
+          "\"\xE2\x99\xAA\"), 10 (shown as \"\xE2\x97\x99\"); a quoted item runs on over line "
+          "ends up to its closing quote",
+          "a.txt:4:3: warning: the game drops the blanks around the phrase; put it in double "
+          "quotes to keep them",
+          "a.txt:5:4: warning: 1 line ends in LF alone (the first is line 5), which the game "
+          "does not take as a line end: such a line runs into the next; save the file with CR "
+          "LF line ends" +
+              mend,
+          "a.txt:7:1: warning: a Ctrl-Z ends the file for the game here: the lines after it "
+          "are never read"},
+         0},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(LibraryCheck, EachBrokenOrOddLibraryGetsItsLinesAndStatus) {
+    for (const CheckCase& c : checkCases()) {
+        ScratchDir dir;
+        for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+        const CheckRun run = runCheck(dir.path, {"."});
+        EXPECT_EQ(run.status, c.status) << "case=" << c.name << " " << run.errors;
+        EXPECT_EQ(run.findings, c.lines) << "case=" << c.name;
+        ASSERT_FALSE(run.summary.empty()) << "case=" << c.name;
+        EXPECT_EQ(run.summary.front(), "library: .") << "case=" << c.name;
+        const auto errors = std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& l) {
+            return l.find(": error: ") != std::string::npos;
+        });
+        const auto warnings = long(c.lines.size()) - errors;
+        EXPECT_EQ(run.summary.back(),
+                  std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+                      std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"))
+            << "case=" << c.name;
+    }
+}
+
+// The checker says the game stops exactly when the game, played up to its first
+// round, stops; with the same message at the same place.
+TEST(LibraryCheck, AgreesWithTheGameOnEveryFixture) {
+    for (const CheckCase& c : checkCases()) {
+        ScratchDir dir;
+        for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+        const CheckRun check = runCheck(dir.path, {"."});
+        const HeadlessRun game = runHeadless(dir, "x1{enter}k");
+        const auto fatal = game.eventsOf("fatal");
+        EXPECT_EQ(check.status == 1, game.status == 4) << "case=" << c.name;
+        ASSERT_EQ(check.status == 1, !fatal.empty()) << "case=" << c.name;
+        if (fatal.empty()) continue;
+        const auto& place = fatal[0];
+        std::string where = place.strings.at("file");
+        if (place.numbers.at("line") > 0) {
+            where += ":" + std::to_string(int(place.numbers.at("line"))) + ":" +
+                     std::to_string(int(place.numbers.at("column")));
+        }
+        const auto error = std::find_if(
+            check.findings.begin(), check.findings.end(),
+            [](const std::string& line) { return line.find(": error: ") != std::string::npos; });
+        ASSERT_NE(error, check.findings.end()) << "case=" << c.name;
+        EXPECT_EQ(error->rfind(where + ": error: " + fatal[0].strings.at("message") + ": ", 0), 0u)
+            << "case=" << c.name << " " << *error;
+    }
+}
+
+TEST(LibraryCheck, TheBundledLibraryChecksCleanWithItsSummary) {
+    ScratchDir dir;
+    const CheckRun run = runCheck(dir.path, {fs::path(VEXTREL_SOURCE_DIR) / "data"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.findings, std::vector<std::string>{});
+    ASSERT_EQ(run.summary.size(), 4u);
+    EXPECT_EQ(run.summary[1].rfind("13 files read, ", 0), 0u) << run.summary[1];
+    EXPECT_EQ(run.summary[2].rfind("pairs per category: ANIMAL ", 0), 0u) << run.summary[2];
+    EXPECT_EQ(run.summary[3], "0 errors, 0 warnings");
+}
+
+// Without a folder it checks the library the game's launchers would play: the
+// current folder's, else (here) the source tree's beside the build tree.
+TEST(LibraryCheck, WithoutAFolderItChecksTheLibraryTheGameWouldPlay) {
+    ScratchDir here;
+    const std::string environment = "HOME=" + here.path.string() + " XDG_DATA_DIRS=/nonexistent";
+    CheckRun run = runCheck(here.path, {}, environment);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.summary.empty());
+    EXPECT_EQ(run.summary.front(), "library: " + (fs::path(VEXTREL_SOURCE_DIR) / "data").string());
+
+    here.write("vextrel.ini", "");
+    run = runCheck(here.path, {}, environment);
+    EXPECT_EQ(run.status, 1);
+    ASSERT_FALSE(run.summary.empty());
+    EXPECT_EQ(run.summary.front(), "library: " + here.path.string());
+}
+
+TEST(LibraryCheck, BadUsageIsStatus2) {
+    ScratchDir dir;
+    dir.write("file.txt", "x");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--fox"}, {"a", "b"}, {"file.txt"}, {"no-such-folder"}};
+    for (const auto& args : cases) {
+        const CheckRun run = runCheck(dir.path, args);
+        EXPECT_EQ(run.status, 2) << "case=" << args.front();
+        EXPECT_NE(run.errors.find("usage: vextrel-check [--fix] [FOLDER]"), std::string::npos)
+            << "case=" << args.front();
+        EXPECT_TRUE(run.findings.empty() && run.summary.empty()) << "case=" << args.front();
+    }
+}
+
+// A newcomer's three broken copies of the bundled library: animals.txt saved
+// with LF line ends, with one more line end after its last pair, and with a
+// phrase without its category. Each gets one error naming animals.txt, the
+// line and the mend; --fix mends the first two, and the game then plays them.
+TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
+    const fs::path data = fs::path(VEXTREL_SOURCE_DIR) / "data";
+    std::ifstream in(data / "animals.txt", std::ios::binary);
+    const std::string animals{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto lines = int(std::count(animals.begin(), animals.end(), '\n'));
+    std::string lineFeeds;
+    for (char c : animals) {
+        if (c != '\r') lineFeeds += c;
+    }
+    struct Copy {
+        const char* name;
+        std::string animals;
+        std::string error;  // the start of the one error line
+        bool mendable;
+    };
+    const std::string end =
+        "animals.txt:" + std::to_string(lines + 1) + ":1: error: Input past end of file: ";
+    const Copy copies[] = {
+        {"LF line ends", lineFeeds, end + "the file ends inside a pair; its lines end in LF alone",
+         true},
+        {"one more line end", animals + "\r\n",
+         "animals.txt:" + std::to_string(lines + 2) +
+             ":1: error: Input past end of file: an empty line (line " + std::to_string(lines + 1) +
+             ") after the last pair",
+         true},
+        {"a phrase without its category", animals + "Lonely\r\n",
+         "animals.txt:" + std::to_string(lines + 2) +
+             ":1: error: Input past end of file: the phrase \"Lonely\" (line " +
+             std::to_string(lines + 1) + ") has no category",
+         false},
+    };
+    for (const Copy& copy : copies) {
+        ScratchDir dir;
+        for (const auto& entry : fs::directory_iterator(data)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            dir.write(entry.path().filename(),
+                      {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+        }
+        dir.write("animals.txt", copy.animals);
+        const CheckRun check = runCheck(dir.path, {"."});
+        EXPECT_EQ(check.status, 1) << "case=" << copy.name;
+        ASSERT_EQ(check.findings.size(), 1u) << "case=" << copy.name;
+        EXPECT_EQ(check.findings[0].rfind(copy.error, 0), 0u)
+            << "case=" << copy.name << " " << check.findings[0];
+        EXPECT_TRUE(check.findings[0].find(copy.mendable ? "(vextrel-check --fix does)"
+                                                         : "write a comma and its category") !=
+                    std::string::npos)
+            << "case=" << copy.name;
+
+        const CheckRun fix = runCheck(dir.path, {"--fix", "."});
+        EXPECT_EQ(fix.status, copy.mendable ? 0 : 1) << "case=" << copy.name;
+        const HeadlessRun game = runHeadless(dir, "x1{enter}");
+        EXPECT_EQ(textAt(game.text(), 10, 1, 19) == "Guess a letter: [ ]", copy.mendable)
+            << "case=" << copy.name;
+        if (copy.mendable) {
+            std::ifstream mended(dir.path / "animals.txt", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mended),
+                                  std::istreambuf_iterator<char>()),
+                      animals)
+                << "case=" << copy.name;
+        }
+    }
+}
