@@ -9,42 +9,50 @@
 #include "check/library_check.h"
 #include "check/library_mend.h"
 #include "library/library_folder.h"
+#include "platform/command_line.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int badUsageStatus = 2;
-const char* const usage = "usage: vextrel-check [--fix] [FOLDER]\n";
+const char* const usage =
+    "usage: vextrel-check [--fix] [FOLDER]\n"
+    "Checks the phrase library in FOLDER, or else the one the game would play, and\n"
+    "says where the game would stop or play other than meant.\n"
+    "\n"
+    "  --fix      mend what can be mended without guessing, then check\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool fix = false;
-    std::vector<std::string> folders;
-    for (const std::string& arg : std::vector<std::string>(argv + 1, argv + argc)) {
-        if (arg == "--fix") {
-            fix = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << usage;
-            return 0;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::cerr << "vextrel-check: unknown option " << arg << "\n" << usage;
-            return badUsageStatus;
-        } else {
-            folders.push_back(arg);
-        }
-    }
-    if (folders.size() > 1) {
-        std::cerr << "vextrel-check: one library folder at most\n" << usage;
-        return badUsageStatus;
-    }
-    // The library the game would play: the launchers' choice, else the current folder.
     fs::path folder = ".";
-    if (!folders.empty()) {
-        folder = folders.front();
-    } else if (const auto found = findLibrary(librarySearchHere()).folder) {
-        folder = *found;
+    try {
+        const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                                 {{"fix"}, {"help"}, {"version"}});
+        for (const GivenOption& option : line.options) {
+            if (option.name == "help") {
+                std::cout << usage;
+                return 0;
+            }
+            if (option.name == "version") {
+                std::cout << "vextrel-check " << VEXTREL_VERSION << "\n";
+                return 0;
+            }
+            fix = fix || option.name == "fix";
+        }
+        // The library the game would play: the launchers' choice, else the current folder.
+        if (const auto given = folderOperand(line)) {
+            folder = *given;
+        } else if (const auto found = findLibrary(librarySearchHere()).folder) {
+            folder = *found;
+        }
+    } catch (const UsageError& error) {
+        std::cerr << "vextrel-check: " << error.what() << "\n" << usage;
+        return badUsageStatus;
     }
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
