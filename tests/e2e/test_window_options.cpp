@@ -89,6 +89,8 @@ TEST(LauncherOptions, HelpAndVersionPrintAndExitWithoutADisplay) {
          "usage: vextrel-headless [--keys FILE] [--clock HH:MM:SS[.ss]] [--out DIR] [--log FILE]\n",
          {"--find-library", "[FOLDER]", "--version"}},
         {VEXTREL_HEADLESS, "--version", "vextrel-headless " VEXTREL_VERSION "\n", {}},
+        {VEXTREL_CHECK, "--help", "usage: vextrel-check [--fix] [FOLDER]\n", {"--version"}},
+        {VEXTREL_CHECK, "--version", "vextrel-check " VEXTREL_VERSION "\n", {}},
     };
     for (const Case& c : cases) {
         const std::string name =
