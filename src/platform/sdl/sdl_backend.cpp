@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/sdl/keys.h"
+#include "platform/present.h"
 #include "platform/view.h"
 #include "platform/services.h"
 #include "platform/synth.h"
