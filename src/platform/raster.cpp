@@ -14,10 +14,9 @@ bool onScreen(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < 
 size_t indexOf(int x, int y) { return size_t(y) * screenWidth + size_t(x); }
 
 // A colour lit since the previous present stays lit until the next, so brief
-// shapes are still shown; an erase of what is already shown shows at once.
+// shapes are still shown; erasing anything else shows at once.
 uint8_t litAfter(const Frame& frame, size_t p, uint8_t colour) {
-    if (colour != 0 || frame.lit[p] == frame.shown[p]) return colour;
-    return frame.lit[p];
+    return colour == 0 && frame.drawn[p] ? frame.lit[p] : colour;
 }
 }  // namespace
 
@@ -42,6 +41,7 @@ void setPixel(Frame& frame, int x, int y, int colour) {
     bool changed = frame.pixels[p] != c;
     frame.pixels[p] = c;
     const uint8_t lit = litAfter(frame, p, c);
+    if (c != 0) frame.drawn[p] = 1;
     if (frame.lit[p] != lit) {
         frame.lit[p] = lit;
         changed = true;
@@ -139,7 +139,7 @@ void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
 void scrollUp(Frame& frame, int rows) {
     const size_t moved = size_t(screenHeight - rows) * screenWidth;
     const size_t shift = size_t(rows) * screenWidth;
-    for (auto* plane : {&frame.pixels, &frame.lit}) {
+    for (auto* plane : {&frame.pixels, &frame.lit, &frame.drawn}) {
         std::memmove(plane->data(), plane->data() + shift, moved);
         std::memset(plane->data() + moved, 0, shift);
     }
@@ -158,12 +158,14 @@ void blankFrame(Frame& frame) {
 void resetFrame(Frame& frame) {
     frame.pixels.fill(0);
     frame.lit.fill(0);
+    frame.drawn.fill(0);
     frame.inputCursorShown = false;
     ++frame.generation;
 }
 
 void presentDone(Frame& frame) {
     frame.shown = frame.lit;
+    frame.drawn.fill(0);
     // Pixels erased since the present are still in `lit`; the backend must see a
     // new generation to show them gone.
     if (frame.lit != frame.pixels) {

@@ -21,7 +21,7 @@ uint8_t litAt(const Frame& frame, int x, int y) { return frame.lit[size_t(y) * s
 
 // One pixel's story: what a present showed, then what was drawn on it before the
 // next present, and what that next present must show.
-TEST(LitPlane, ErasesShowAtOnceUnlessWhatTheyEraseWasNeverShown) {
+TEST(LitPlane, ErasesShowAtOnceUnlessThePixelWasDrawnSinceThePresent) {
     struct Case {
         const char* what;
         int shown;  // drawn and presented first; 0 for nothing
@@ -34,7 +34,7 @@ TEST(LitPlane, ErasesShowAtOnceUnlessWhatTheyEraseWasNeverShown) {
         {"an erase of a shown pixel", 12, {0}, false, 0},
         {"a new colour drawn and erased over a shown one", 12, {7, 0}, false, 7},
         {"a shown pixel erased and drawn again", 12, {0, 12}, false, 12},
-        {"a shown pixel redrawn in its colour and erased", 12, {12, 0}, false, 0},
+        {"a shown pixel redrawn in its colour and erased", 12, {12, 0}, false, 12},
         {"a shown pixel blanked with the screen", 12, {}, true, 0},
         {"a brief shape blanked with the screen", 0, {4}, true, 4},
         {"a brief colour over a shown one, blanked", 12, {4}, true, 4},
