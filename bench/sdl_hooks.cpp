@@ -55,8 +55,9 @@ bool cellLit(const void* pixels, int pitch, int width, int height, uint32_t blac
     const Viewport view = fitScreen(width, height);
     const int left = view.x + (probe.column - 1) * 8 * view.width / screenWidth;
     const int right = view.x + probe.column * 8 * view.width / screenWidth;
+    // Above the line-input cursor's underline, which blinks in the cell after the text.
     const int top = view.y + (probe.row - 1) * 16 * view.height / screenHeight;
-    const int bottom = view.y + probe.row * 16 * view.height / screenHeight;
+    const int bottom = view.y + (probe.row * 16 - 2) * view.height / screenHeight;
     for (int y = top; y < bottom; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(pixels) +
                                                             size_t(y) * size_t(pitch));

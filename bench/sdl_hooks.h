@@ -15,9 +15,9 @@ struct PresentStats {
 PresentStats presentStats();
 
 // Waits for the first hand-over after which the text cell (row, column) of the
-// window's picture is lit (any pixel not black) or blank, as read back from
-// what the window was given; the wall time of the end of that hand-over, or
-// nothing after `timeoutSeconds`.
+// window's picture is lit (any pixel not black, the cursor's underline aside)
+// or blank, as read back from what the window was given; the wall time of the end of that
+// hand-over, or nothing after `timeoutSeconds`.
 void startEchoProbe(int row, int column, bool lit);
 std::optional<double> awaitEchoProbe(double timeoutSeconds);
 
