@@ -78,8 +78,8 @@ bool gpuDeviceFound() {
     return fs::exists("/dev/nvidiactl", error);
 }
 
-// An OpenGL drawn by the processor spreads every frame over all cores; SDL's
-// own software renderer shows the same picture for a fraction of the work.
+// An OpenGL drawn by the processor spreads every frame over all cores; drawing
+// into the window's surface shows the same picture for a fraction of the work.
 bool drawnByProcessor(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
