@@ -3,7 +3,9 @@
 #include "platform/present.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr int cellWidth = 8;
@@ -63,6 +65,16 @@ CursorMark cursorMarkAt(const Frame& frame, double seconds) {
 bool presentWanted(const Frame& frame, const Presented& presented, double seconds) {
     return presented.generation != frame.generation ||
            cursorMarkAt(frame, seconds) != presented.cursor;
+}
+
+double secondsToPresent(const Frame& frame, const Presented& presented, double lastPictureAt,
+                        double refreshSeconds, double seconds) {
+    if (presented.generation != frame.generation) {
+        return std::max(lastPictureAt + refreshSeconds - seconds, 0.0);
+    }
+    if (presentWanted(frame, presented, seconds)) return 0;
+    if (!frame.inputCursorShown) return std::numeric_limits<double>::infinity();
+    return (std::floor(seconds / cursorBlinkSeconds) + 1) * cursorBlinkSeconds - seconds;
 }
 
 PresentPlan planPresent(const Frame& frame, const Presented& presented, double seconds) {

@@ -56,6 +56,12 @@ inline constexpr std::array<uint32_t, 16> argbPalette = [] {
 CursorMark cursorMarkAt(const Frame& frame, double seconds);
 // Whether the window is behind the frame: drawn on, or the cursor blinked or moved.
 bool presentWanted(const Frame& frame, const Presented& presented, double seconds);
+// How long until the next present is due: changes of the picture keep to one
+// a refresh interval after `lastPictureAt` (the previous present that changed
+// it), a cursor blink goes out at once, and with nothing to show the cursor's
+// next blink (infinity without a cursor).
+double secondsToPresent(const Frame& frame, const Presented& presented, double lastPictureAt,
+                        double refreshSeconds, double seconds);
 // Runs of rows whose lit pixels differ from the shown ones, at full width, and
 // the cursor's underline where it appears, goes or moves.
 PresentPlan planPresent(const Frame& frame, const Presented& presented, double seconds);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,6 +133,43 @@ TEST_F(PresentTest, SendsOnlyChangedRowsAndTheCursorCells) {
     EXPECT_EQ(present(blinkOn).rects, std::vector<PixelRect>({{0, 40, 640, 8}}));
     presented.generation.reset();
     EXPECT_TRUE(present(blinkOn).whole) << "a window that lost its picture gets all of it";
+}
+
+// When the next present is due: the picture at most once a refresh, a cursor
+// blink at once and never held back by the picture's pace, nothing early.
+TEST_F(PresentTest, PicturesKeepToTheRefreshWhileCursorBlinksGoOutAtOnce) {
+    constexpr double refresh = 1.0 / 60;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        bool drawn;   // the picture changed since the present at 10.0
+        bool cursor;  // the input cursor is shown; off at 10.0, on from 10.26
+        double lastPicture;
+        double now;
+        double due;  // seconds from `now`
+    };
+    const Case cases[] = {
+        {"a change just after a picture", true, false, 10.0, 10.004, refresh - 0.004},
+        {"a change a refresh after the picture", true, false, 10.0, 10.020, 0},
+        {"nothing to show", false, false, 10.0, 10.1, inf},
+        {"the cursor before its blink", false, true, 10.0, 10.1, 0.16},
+        {"a blink just after a picture", false, true, 10.255, 10.2605, 0},
+        {"a change and a blink just after a picture", true, true, 10.255, 10.2605,
+         10.255 + refresh - 10.2605},
+    };
+    for (const Case& c : cases) {
+        frame = std::make_unique<Frame>();
+        presented = {};
+        if (c.cursor) showCursor(3, 5);
+        present(10.0);
+        if (c.drawn) setPixel(*frame, 1, 1, 7);
+        const double due = secondsToPresent(*frame, presented, c.lastPicture, refresh, c.now);
+        if (c.due == inf) {
+            EXPECT_EQ(due, inf) << "case=" << c.what;
+        } else {
+            EXPECT_NEAR(due, c.due, 1e-9) << "case=" << c.what;
+        }
+    }
 }
 
 // Every pixel of the view as the nearest screen pixel in the palette, the rest

@@ -397,13 +397,8 @@ void WindowBackend::toggleFullscreen() {
 }
 
 double WindowBackend::secondsToPresent(double time) const {
-    const Frame& frame = currentFrame();
-    if (presented.generation != frame.generation) {
-        return std::max(lastPictureAt + presentIntervalSeconds - time, 0.0);
-    }
-    if (presentWanted(frame, presented, time)) return 0;
-    if (!frame.inputCursorShown) return never;
-    return (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds - time;
+    return ::secondsToPresent(currentFrame(), presented, lastPictureAt, presentIntervalSeconds,
+                              time);
 }
 
 bool WindowBackend::presentIfDue(double time) {
