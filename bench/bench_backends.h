@@ -19,6 +19,8 @@ double wallSeconds();
 double processorSeconds();
 // Times any thread of this process has gone to sleep and been woken since it started.
 uint64_t wakeUps();
+// The same for the main thread alone, the one that runs the program.
+uint64_t mainThreadWakeUps();
 
 // Time moves only to the deadlines of pauses and waits, so the clock at each
 // poll is the nominal time of the pauses before it. Types `key` at poll number

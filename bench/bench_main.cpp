@@ -118,6 +118,7 @@ struct MainFigures {
     double animationCpuShare = 0;
     double animationPresentShare = 0;
     double animationWakeUpsPerSecond = 0;
+    double animationProgramWakeUpsPerSecond = 0;  // the program's own thread
     uint64_t animationPresents = 0;
     double animationWall = 0;
     std::vector<IdleShare> idle;
@@ -144,11 +145,13 @@ void driveMainRun(WatchedBackend& b, MainFigures& figures) {
     b.waitForPolls(1);
     const double wall0 = wallSeconds(), cpu0 = processorSeconds();
     const PresentStats present0 = presentStats();
-    const uint64_t wakeUps0 = wakeUps();
+    const uint64_t wakeUps0 = wakeUps(), programWakeUps0 = mainThreadWakeUps();
     sleepSeconds(animationSeconds);
     const double wall1 = wallSeconds(), cpu1 = processorSeconds();
     const PresentStats present1 = presentStats();
     figures.animationWakeUpsPerSecond = double(wakeUps() - wakeUps0) / (wall1 - wall0);
+    figures.animationProgramWakeUpsPerSecond =
+        double(mainThreadWakeUps() - programWakeUps0) / (wall1 - wall0);
     figures.animationWall = wall1 - wall0;
     figures.animationCpuShare = (cpu1 - cpu0) / (wall1 - wall0);
     figures.animationPresentShare =
@@ -520,10 +523,11 @@ int main(int argc, char** argv) {
     std::printf(" (limit 0.003 after the first second)\n");
     std::printf(
         "3 animation processor / wall over %.0f s of the title animation %.4f (limit 0.015), "
-        "%.1f wake-ups a second; handing pictures to the window %.4f of wall (%llu hand-overs, "
-        "%.1f a second)\n",
+        "%.1f wake-ups a second (the program's thread %.1f); handing pictures to the window "
+        "%.4f of wall (%llu hand-overs, %.1f a second)\n",
         figures.animationWall, figures.animationCpuShare, figures.animationWakeUpsPerSecond,
-        figures.animationPresentShare, static_cast<unsigned long long>(figures.animationPresents),
+        figures.animationProgramWakeUpsPerSecond, figures.animationPresentShare,
+        static_cast<unsigned long long>(figures.animationPresents),
         double(figures.animationPresents) / figures.animationWall);
     std::printf(
         "4 input     key event to the picture handed to the window showing its echo or erasure, "
