@@ -154,7 +154,8 @@ private:
     Presented presented;
     // The picture as 0xFFRRGGBB for the renderer's texture.
     std::vector<uint32_t> staging;
-    // The window surface's format and each colour in it.
+    // The window surface's format (or its 32-bit copy's) and each colour in it.
+    SDL_Surface* deepCopy = nullptr;
     uint32_t surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::array<uint32_t, 16> surfacePalette{};
     uint64_t seenGeneration = 0;
@@ -190,6 +191,7 @@ WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Tex
 
 WindowBackend::~WindowBackend() {
     if (audio) SDL_CloseAudioDevice(audio);
+    SDL_FreeSurface(deepCopy);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
@@ -446,27 +448,46 @@ void WindowBackend::presentOnRenderer(const PresentPlan& plan) {
 // Straight into the window's pixels, only the rows and cells that changed.
 void WindowBackend::presentOnSurface(const PresentPlan& plan) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->format->BytesPerPixel != 4) return;
-    if (surface->format->format != surfaceFormat) {
-        surfaceFormat = surface->format->format;
+    if (!surface) return;
+    // A window of another depth takes the picture through a 32-bit copy that SDL converts.
+    SDL_Surface* target = surface;
+    if (surface->format->BytesPerPixel != 4) {
+        if (!deepCopy || deepCopy->w != surface->w || deepCopy->h != surface->h) {
+            SDL_FreeSurface(deepCopy);
+            deepCopy = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+            if (!deepCopy) return;
+            SDL_SetSurfaceBlendMode(deepCopy, SDL_BLENDMODE_NONE);
+        }
+        target = deepCopy;
+    }
+    if (target->format->format != surfaceFormat) {
+        surfaceFormat = target->format->format;
         for (size_t i = 0; i < surfacePalette.size(); ++i) {
             const uint32_t rgb = screenPalette[i];
             surfacePalette[i] =
-                SDL_MapRGB(surface->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
+                SDL_MapRGB(target->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
         }
     }
-    const Viewport view = fitScreen(surface->w, surface->h);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    if (plan.whole) SDL_FillRect(surface, nullptr, surfacePalette[0]);
+    const Viewport view = fitScreen(target->w, target->h);
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (plan.whole) SDL_FillRect(target, nullptr, surfacePalette[0]);
     std::vector<SDL_Rect> areas;
     for (const PixelRect& r : plan.rects) {
         convertRect(currentFrame(), plan.cursor, r, view, surfacePalette,
-                    static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+                    static_cast<uint32_t*>(target->pixels), target->pitch / 4);
         const PixelRect shown = windowRect(view, r);
         if (shown.width > 0 && shown.height > 0)
             areas.push_back({shown.x, shown.y, shown.width, shown.height});
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (target != surface) {
+        if (plan.whole) {
+            SDL_BlitSurface(target, nullptr, surface, nullptr);
+        } else {
+            for (SDL_Rect area : areas) SDL_BlitSurface(target, &area, surface, &area);
+        }
+    }
     if (plan.whole) {
         SDL_UpdateWindowSurface(window);
     } else if (!areas.empty()) {
