@@ -134,6 +134,7 @@ private:
     void waitForEvents(double seconds, bool precise = true);
     void toggleFullscreen();
     double secondsToPresent(double time) const;
+    bool heldBack(double time) const;
     bool presentIfDue(double time);
     void present(double time);
     void presentOnRenderer(const PresentPlan& plan);
@@ -212,7 +213,8 @@ double WindowBackend::timeOfDay() {
 
 void WindowBackend::pumpInput(bool) {
     pumpEvents();
-    if (!catchingUp) presentIfDue(now());
+    const double time = now();
+    if (!heldBack(time)) presentIfDue(time);
 }
 
 // A pause that ends before the next present could show anything may sleep on
@@ -225,7 +227,7 @@ void WindowBackend::sleepUntil(double deadline, bool wakeOnKey) {
     closeAudioWhenQuiet(time);
     if (deadline <= time) {
         pumpEvents();
-        if (!catchingUp) presentIfDue(time);
+        if (!heldBack(time)) presentIfDue(time);
         return;
     }
     catchingUp = false;
@@ -401,6 +403,11 @@ void WindowBackend::toggleFullscreen() {
 double WindowBackend::secondsToPresent(double time) const {
     return ::secondsToPresent(currentFrame(), presented, lastPictureAt, presentIntervalSeconds,
                               time);
+}
+
+// While the pauses catch up the picture waits for them, though never for long.
+bool WindowBackend::heldBack(double time) const {
+    return catchingUp && time < lastPictureAt + 2 * presentIntervalSeconds;
 }
 
 bool WindowBackend::presentIfDue(double time) {
