@@ -2,8 +2,11 @@
 #include "bench_backends.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -17,6 +20,22 @@ double processorSeconds() {
         return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Every voluntary switch is a sleep that ended; the count includes threads that have ended.
+uint64_t wakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_nvcsw);
+}
+
+uint64_t mainThreadWakeUps() {
+    std::ifstream status("/proc/self/task/" + std::to_string(getpid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoull(line.substr(line.find(':') + 1));
+    }
+    return 0;
 }
 
 void NominalBackend::pumpInput(bool looking) {
