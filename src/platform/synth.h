@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <deque>
 
+// The rate of the window and headless backends; the web page plays at its device's.
 inline constexpr int sampleRateHz = 44100;
 
 struct SquareSynth {
+    int rateHz = sampleRateHz;
     struct Tone {
         int frequencyHz = 0;
         uint64_t endSample = 0;  // on the synth's own sample count
@@ -24,6 +26,7 @@ struct SquareSynth {
 
 // Queues a tone (0 Hz: a silence) behind those still pending.
 void pushTone(SquareSynth& synth, int frequencyHz, double seconds);
+// Forgets every tone and the wave, keeping the rate.
 void clearTones(SquareSynth& synth);
 void renderSamples(SquareSynth& synth, int16_t* out, size_t count);
 // Tones still to play; the fading end of the last one counts as one.
