@@ -1,0 +1,152 @@
+// The web backend: presents the frame at most once per animation frame, takes
+// keys from the page, sleeps in whole milliseconds that a key or an animation
+// frame ends early, and hands the tones to the page's audio worklet.
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "platform/services.h"
+#include "platform/view.h"
+#include "platform/web/dom_keys.h"
+#include "platform/web/page.h"
+
+namespace {
+// Once nothing has been drawn for this long, an idle wait may last longer.
+constexpr double quietSeconds = 0.5;
+constexpr double busyIdleSeconds = 0.001;
+constexpr double quietIdleSeconds = 0.050;
+constexpr int wakeOnKey = 1;
+constexpr int wakeOnFrame = 2;
+constexpr int keyNameBytes = 64;
+constexpr int folderBytes = 256;
+constexpr double never = std::numeric_limits<double>::infinity();
+
+class WebBackend : public Backend {
+public:
+    WebBackend() { vextrel_page_open(); }
+
+    double now() override { return emscripten_get_now() / 1000 - startSeconds; }
+    double timeOfDay() override { return vextrel_time_of_day(); }
+    void pumpInput(bool looking) override;
+    void sleepUntil(double deadline, bool wakeOnKey) override;
+    void idle() override;
+    void queueTone(const ToneEntry& tone) override { vextrel_tone(tone.hz, tone.seconds); }
+    void stopSound() override { vextrel_stop_sound(); }
+    void record(const PlatformEvent& event) override;
+
+private:
+    void takeKeys();
+    bool presentWanted(double time) const;
+    double secondsToBlink(double time) const;
+    void presentIfDue();
+    void present();
+    // Sleeps for about `seconds`, at least a millisecond, until a key if `keyEnds`.
+    void wait(double seconds, bool keyEnds);
+
+    double startSeconds = emscripten_get_now() / 1000;
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(screenWidth) * screenHeight);
+    uint64_t presentedGeneration = std::numeric_limits<uint64_t>::max();
+    bool presentedCursorOn = false;
+    uint64_t seenGeneration = 0;
+    double lastDrawnAt = 0;
+};
+
+void WebBackend::pumpInput(bool) {
+    takeKeys();
+    presentIfDue();
+}
+
+void WebBackend::sleepUntil(double deadline, bool wakeOnKey) {
+    const uint64_t keysBefore = keysArrived();
+    for (;;) {
+        takeKeys();
+        presentIfDue();
+        if (wakeOnKey && keysArrived() != keysBefore) return;
+        const double time = now();
+        if (time >= deadline) return;
+        wait(deadline - time, wakeOnKey);
+    }
+}
+
+void WebBackend::idle() {
+    presentIfDue();
+    const double time = now();
+    const double longest = time - lastDrawnAt > quietSeconds ? quietIdleSeconds : busyIdleSeconds;
+    wait(std::min(longest, secondsToBlink(time)), true);
+    takeKeys();
+}
+
+void WebBackend::record(const PlatformEvent& event) {
+    if (event.kind == PlatformEvent::Kind::key) {
+        vextrel_key_read(event.text.data(), int(event.text.size()));
+    }
+}
+
+void WebBackend::takeKeys() {
+    if (vextrel_restart_wanted()) endProgram();
+    std::array<char, keyNameBytes> name{};
+    for (int length; (length = vextrel_take_key(name.data(), int(name.size()))) >= 0;) {
+        for (const std::string& key : keysForDomKey(std::string(name.data(), size_t(length)))) {
+            pushKey(key);
+        }
+    }
+    const uint64_t generation = currentFrame().generation;
+    if (generation != seenGeneration) {
+        seenGeneration = generation;
+        lastDrawnAt = now();
+    }
+}
+
+bool WebBackend::presentWanted(double time) const {
+    const Frame& frame = currentFrame();
+    return presentedGeneration != frame.generation ||
+           (frame.inputCursorShown && cursorBlinkOn(time) != presentedCursorOn);
+}
+
+double WebBackend::secondsToBlink(double time) const {
+    if (presentWanted(time)) return 0;
+    if (!currentFrame().inputCursorShown) return never;
+    const double toggleAt = (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds;
+    return toggleAt - time;
+}
+
+void WebBackend::presentIfDue() {
+    if (presentWanted(now()) && vextrel_frame_ready()) present();
+}
+
+void WebBackend::present() {
+    const Frame& frame = currentFrame();
+    const bool cursorOn = cursorBlinkOn(now());
+    convertFrame(frame, cursorOn, pixels.data(), screenWidth);
+    // 0xFFRRGGBB in memory order for the canvas: R, G, B, A.
+    for (uint32_t& pixel : pixels) {
+        pixel = (pixel & 0xFF00FF00) | ((pixel >> 16) & 0xFF) | ((pixel & 0xFF) << 16);
+    }
+    vextrel_present(reinterpret_cast<const uint8_t*>(pixels.data()));
+    const bool changed = presentedGeneration != frame.generation;
+    presentedGeneration = frame.generation;
+    presentedCursorOn = cursorOn;
+    if (changed) markPresented();
+}
+
+void WebBackend::wait(double seconds, bool keyEnds) {
+    // A present that waits for the next animation frame is made as soon as it begins.
+    const int wakeOn = (keyEnds ? wakeOnKey : 0) | (presentWanted(now()) ? wakeOnFrame : 0);
+    const double milliseconds = std::ceil(std::max(seconds, 0.0) * 1000);
+    vextrel_wait(int(std::min(milliseconds, 1e9)), wakeOn);
+}
+}  // namespace
+
+std::unique_ptr<Backend> openWebBackend() { return std::make_unique<WebBackend>(); }
+
+std::string waitForRestart(int status) {
+    std::array<char, folderBytes> folder{};
+    vextrel_wait_for_restart(status, folder.data(), int(folder.size()));
+    return folder.data();
+}
