@@ -69,12 +69,31 @@ export async function openGame(browser, url) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
+    // A missing file is reported with its address below.
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
+      errors.push(message.text());
+    }
+  });
+  page.on('response', (response) => {
+    if (response.status() >= 400) errors.push(`${response.status()} ${response.url()}`);
   });
   page.errors = errors;
   await page.goto(url);
   await page.waitForFunction(() => window.vextrel && window.vextrel.presents() > 0);
   return page;
+}
+
+// Presses a key by its DOM name, as a keyboard of any layout sends it: a
+// character that Playwright's US layout lacks goes straight to the browser.
+export async function pressKey(page, key) {
+  if ([...key].length !== 1 || key.charCodeAt(0) < 128) {
+    await page.keyboard.press(key);
+    return;
+  }
+  const session = await page.context().newCDPSession(page);
+  await session.send('Input.dispatchKeyEvent', {type: 'keyDown', key, text: key, unmodifiedText: key});
+  await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key});
+  await session.detach();
 }
 
 export async function screenText(page) { return page.evaluate(() => window.vextrel.screenText()); }
@@ -91,28 +110,9 @@ export async function waitForText(page, test, timeoutMs = 20000) {
   throw new Error('the page never showed the text wanted; it showed:\n' + text);
 }
 
-// The canvas as palette indices (640 x 480).
-export async function canvasIndices(page) {
-  const data = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    return Array.from(canvas.getContext('2d').getImageData(0, 0, 640, 480).data);
-  });
-  return rgbaToIndices(data);
-}
-
-export const palette = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500,
-                        0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF,
-                        0xFFFF55, 0xFFFFFF];
-
-function rgbaToIndices(rgba) {
-  const indices = new Uint8Array(640 * 480);
-  for (let i = 0; i < indices.length; i++) {
-    const rgb = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
-    const index = palette.indexOf(rgb);
-    indices[i] = index < 0 ? 255 : index;
-  }
-  return indices;
-}
+// The screen's 16 colours as 0xRRGGBB.
+const palette = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
 
 // Reads the runner's 8-bit palette PNG back into palette indices.
 export function readPalettePng(file) {
@@ -174,17 +174,28 @@ export function runHeadless({library = path.join(sourceDir, 'data'), keys, clock
   return out;
 }
 
-// Where two screens differ: the count and the first differing pixel.
-export function differences(a, b) {
-  let count = 0, first = null;
-  for (let i = 0; i < a.length; i++) {
-    if (a[i] !== b[i]) {
-      count++;
-      if (first === null) first = {x: i % 640, y: Math.floor(i / 640), got: a[i], wanted: b[i]};
-    }
-  }
-  return {count, first};
-}
-
 export function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), {level: 9}).length; }
 
+
+// Waits until the canvas shows exactly `indices`, comparing in the page at
+// poll; otherwise fails with how far the last frame was off.
+export async function waitForPicture(page, indices, timeoutMs = 20000) {
+  const wanted = Buffer.from(indices).toString('base64');
+  const differing = () => page.evaluate(([encoded, palette]) => {
+    const expected = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+    const canvas = document.getElementById('screen');
+    const shown = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+    let count = 0;
+    for (let i = 0; i < expected.length; i++) {
+      const rgb = (shown[4 * i] << 16) | (shown[4 * i + 1] << 8) | shown[4 * i + 2];
+      if (rgb !== palette[expected[i]]) count++;
+    }
+    return count;
+  }, [wanted, palette]);
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    if (await differing() === 0) return;
+    await page.waitForTimeout(30);
+  }
+  throw new Error(`the canvas never matched; ${await differing()} pixels differ at the end`);
+}
