@@ -16,11 +16,14 @@ inline constexpr std::array<uint32_t, 16> screenPalette = {
 };
 
 // The 16-colour screen. `lit` is what the next present should show: every pixel
-// lit since the previous present keeps its colour there, so a shape drawn and
-// erased between two presents is still seen.
+// lit since the previous present (`drawn`) keeps its colour there, so a shape
+// drawn and erased between two presents is still seen, while erasing a pixel
+// not drawn since shows at once. `shown` is what the previous present showed.
 struct Frame {
     std::array<uint8_t, screenWidth * screenHeight> pixels{};
     std::array<uint8_t, screenWidth * screenHeight> lit{};
+    std::array<uint8_t, screenWidth * screenHeight> drawn{};
+    std::array<uint8_t, screenWidth * screenHeight> shown{};
     uint64_t generation = 0;
     // The blinking line-input cursor, drawn over the picture by the backend only.
     bool inputCursorShown = false;

@@ -12,6 +12,12 @@ namespace {
 bool onScreen(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight; }
 
 size_t indexOf(int x, int y) { return size_t(y) * screenWidth + size_t(x); }
+
+// A colour lit since the previous present stays lit until the next, so brief
+// shapes are still shown; erasing anything else shows at once.
+uint8_t litAfter(const Frame& frame, size_t p, uint8_t colour) {
+    return colour == 0 && frame.drawn[p] ? frame.lit[p] : colour;
+}
 }  // namespace
 
 int roundHalfEven(float value) {
@@ -34,9 +40,10 @@ void setPixel(Frame& frame, int x, int y, int colour) {
     const auto c = uint8_t(colour);
     bool changed = frame.pixels[p] != c;
     frame.pixels[p] = c;
-    // A lit pixel stays lit until the next present, so brief shapes are still shown.
-    if (c != 0 && frame.lit[p] != c) {
-        frame.lit[p] = c;
+    const uint8_t lit = litAfter(frame, p, c);
+    if (c != 0) frame.drawn[p] = 1;
+    if (frame.lit[p] != lit) {
+        frame.lit[p] = lit;
         changed = true;
     }
     if (changed) ++frame.generation;
@@ -132,7 +139,7 @@ void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
 void scrollUp(Frame& frame, int rows) {
     const size_t moved = size_t(screenHeight - rows) * screenWidth;
     const size_t shift = size_t(rows) * screenWidth;
-    for (auto* plane : {&frame.pixels, &frame.lit}) {
+    for (auto* plane : {&frame.pixels, &frame.lit, &frame.drawn}) {
         std::memmove(plane->data(), plane->data() + shift, moved);
         std::memset(plane->data() + moved, 0, shift);
     }
@@ -140,21 +147,25 @@ void scrollUp(Frame& frame, int rows) {
 }
 
 void blankFrame(Frame& frame) {
-    const bool anyLit = std::any_of(frame.pixels.begin(), frame.pixels.end(),
-                                    [](uint8_t c) { return c != 0; });
+    const bool anyLit =
+        std::any_of(frame.pixels.begin(), frame.pixels.end(), [](uint8_t c) { return c != 0; });
     if (!anyLit) return;
     frame.pixels.fill(0);
+    for (size_t p = 0; p < frame.lit.size(); ++p) frame.lit[p] = litAfter(frame, p, 0);
     ++frame.generation;
 }
 
 void resetFrame(Frame& frame) {
     frame.pixels.fill(0);
     frame.lit.fill(0);
+    frame.drawn.fill(0);
     frame.inputCursorShown = false;
     ++frame.generation;
 }
 
 void presentDone(Frame& frame) {
+    frame.shown = frame.lit;
+    frame.drawn.fill(0);
     // Pixels erased since the present are still in `lit`; the backend must see a
     // new generation to show them gone.
     if (frame.lit != frame.pixels) {

@@ -20,9 +20,11 @@ void rasterCircle(Frame& frame, int centreX, int centreY, int radius, int colour
 void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour);
 // Moves the whole picture up by `rows` pixel rows, blanking what comes in below.
 void scrollUp(Frame& frame, int rows);
-// Every pixel to colour 0, as setPixel would do one by one (lit pixels stay lit).
+// Every pixel to colour 0, as setPixel would do one by one.
 void blankFrame(Frame& frame);
-// All black, nothing lit, no input cursor; the generation still moves on.
+// All black, nothing lit, no input cursor; the generation still moves on (what
+// was shown stays as it was, so the next present blanks it).
 void resetFrame(Frame& frame);
-// What a backend calls once it has shown `lit`: from now on only pixels as they are count.
+// What a backend calls once it has shown `lit`: that is now `shown`, and from now
+// on only pixels as they are count.
 void presentDone(Frame& frame);

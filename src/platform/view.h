@@ -1,9 +1,6 @@
-// Where and how the 640 x 480 screen appears in the window: size, scale,
-// colours and the blinking line-input cursor.
+// Where and how the 640 x 480 screen appears in the window: size, scale
+// and the blinking line-input cursor.
 #pragma once
-#include <array>
-#include <cstdint>
-
 #include "platform/backend.h"
 
 // A rectangle of the window's drawable area, in pixels.
@@ -25,7 +22,3 @@ int openingScale(int usableWidth, int usableHeight);
 inline constexpr double cursorBlinkSeconds = 0.27;
 // Whether the blinking cursor is showing `seconds` into the clock.
 bool cursorBlinkOn(double seconds);
-
-// Writes the frame's lit pixels as 0xFFRRGGBB, `pitch` pixels per row, with the
-// line-input cursor's underline when it is shown and `cursorOn`.
-void convertFrame(const Frame& frame, bool cursorOn, uint32_t* out, int pitch);

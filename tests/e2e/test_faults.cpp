@@ -21,6 +21,7 @@
 
 #include "platform/font.h"
 #include "support/headless_run.h"
+#include "support/virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -262,48 +263,6 @@ std::optional<std::string> capture(const std::vector<std::string>& args) {
 bool toolInstalled(const std::string& name) {
     return capture({"sh", "-c", "command -v " + name}).has_value();
 }
-
-// An X server of the test's own, on the first free display; DISPLAY names it.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "800x600x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (!number.empty()) {
-            name_ = ":" + number;
-            setenv("DISPLAY", name_.c_str(), 1);
-        }
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        if (!name_.empty()) unsetenv("DISPLAY");
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    bool ready() const { return !name_.empty(); }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // The window as the X server shows it, 0xRRGGBB per pixel.
 struct WindowShot {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/view.h"
 
 // Found by the test printer through the type's own namespace.

@@ -1,24 +1,29 @@
-// The window backend: an SDL2 window showing the frame through a streaming
-// texture, its keyboard, a steady clock and an audio device playing the tones.
+// The window backend: an SDL2 window showing the frame (on its own surface, or
+// through a texture where a graphics device draws), its keyboard, a steady
+// clock and an audio device playing the tones.
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "platform/present.h"
 #include "platform/sdl/keys.h"
-#include "platform/view.h"
 #include "platform/services.h"
 #include "platform/synth.h"
+#include "platform/view.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -41,6 +46,7 @@ constexpr double quietSoundSeconds = 2;
 constexpr double never = std::numeric_limits<double>::infinity();
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 [[noreturn]] void noWindow() {
     std::fprintf(stderr, "vextrel: cannot open a window: %s\n", SDL_GetError());
@@ -60,6 +66,18 @@ void preciseSleep(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// Where a machine has no graphics device, SDL's OpenGL probe only finds a
+// software rasteriser, which stays loaded with its threads; such a window is
+// better drawn into directly.
+bool gpuDeviceFound() {
+    std::error_code error;
+    for (fs::directory_iterator it("/dev/dri", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return fs::exists("/dev/nvidiactl", error);
+}
+
 // An OpenGL drawn by the processor spreads every frame over all cores; SDL's
 // own software renderer shows the same picture for a fraction of the work.
 bool drawnByProcessor(SDL_Renderer* renderer) {
@@ -76,15 +94,17 @@ bool drawnByProcessor(SDL_Renderer* renderer) {
            text.find("Software Rasterizer") != text.npos;
 }
 
-SDL_Renderer* openRenderer(SDL_Window* window) {
+// A renderer on the graphics device, or nothing where the window's own surface
+// will do.
+SDL_Renderer* openGpuRenderer(SDL_Window* window) {
+    if (!gpuDeviceFound()) return nullptr;
     SDL_Renderer* renderer =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer && drawnByProcessor(renderer)) {
         SDL_DestroyRenderer(renderer);
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = nullptr;
     }
-    return renderer ? renderer : SDL_CreateRenderer(window, -1, 0);
+    return renderer;
 }
 
 class WindowBackend : public Backend {
@@ -107,25 +127,36 @@ private:
     bool openAudioDevice();
     void closeAudioDevice();
     void noSound();
-    void closeAudioWhenQuiet();
+    bool soundPlaying();
+    void closeAudioWhenQuiet(double time);
     void handle(const SDL_Event& event);
     void pumpEvents();
     void waitForEvents(double seconds);
     void toggleFullscreen();
-    bool presentWanted(double time) const;
     double secondsToPresent(double time) const;
-    void presentIfDue();
-    void present();
+    void presentIfDue(double time);
+    void present(double time);
+    void presentOnRenderer(const PresentPlan& plan);
+    void presentOnSurface(const PresentPlan& plan);
 
     SDL_Window* window;
+    // Both null where the window's surface is drawn into.
     SDL_Renderer* renderer;
     SDL_Texture* texture;
     Clock::time_point start = Clock::now();
     double presentIntervalSeconds = 1.0 / fallbackRefreshHz;
-    double lastPresentAt = -never;
-    std::optional<uint64_t> uploadedGeneration;
-    bool uploadedCursorOn = false;
-    bool redrawNeeded = true;
+    // Changes of the picture keep to the refresh rate; cursor blinks do not
+    // count against it.
+    double lastPictureAt = -never;
+    // A pause woke at the next present rather than at its deadline: the pauses
+    // behind it catch up before anything is shown.
+    bool catchingUp = false;
+    Presented presented;
+    // The picture as 0xFFRRGGBB for the renderer's texture.
+    std::vector<uint32_t> staging;
+    // The window surface's format and each colour in it.
+    uint32_t surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+    std::array<uint32_t, 16> surfacePalette{};
     uint64_t seenGeneration = 0;
     double lastDrawnAt = 0;
     double pumpedAt = -never;
@@ -146,10 +177,12 @@ WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Tex
                               : fallbackRefreshHz;
     presentIntervalSeconds = 1.0 / refreshHz;
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC)) {
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+        (info.flags & SDL_RENDERER_PRESENTVSYNC)) {
         presentIntervalSeconds =
             std::max(presentIntervalSeconds - vsyncLeadSeconds, presentIntervalSeconds / 2);
     }
+    if (renderer) staging.resize(size_t(screenWidth) * screenHeight);
     SDL_StartTextInput();
     tightenTimerSlack();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openAudioDevice()) noSound();
@@ -157,8 +190,8 @@ WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Tex
 
 WindowBackend::~WindowBackend() {
     if (audio) SDL_CloseAudioDevice(audio);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
@@ -177,27 +210,47 @@ double WindowBackend::timeOfDay() {
 
 void WindowBackend::pumpInput(bool) {
     pumpEvents();
-    presentIfDue();
+    if (!catchingUp) presentIfDue(now());
 }
 
+// A pause that ends before the next present could show anything may sleep on
+// to that present: the pause deadlines run on one chain, so the pauses after it
+// return at once until the program has caught up, and the pace holds. Waits for
+// a key or behind a playing tune keep their deadline.
 void WindowBackend::sleepUntil(double deadline, bool wakeOnKey) {
     const uint64_t keysBefore = keysArrived();
+    double time = now();
+    closeAudioWhenQuiet(time);
+    if (deadline <= time) {
+        pumpEvents();
+        if (!catchingUp) presentIfDue(time);
+        return;
+    }
+    catchingUp = false;
+    const bool mayOversleep = !wakeOnKey && !soundPlaying();
     for (;;) {
         pumpEvents();
-        presentIfDue();
         if (wakeOnKey && keysArrived() != keysBefore) return;
-        const double time = now();
-        if (time >= deadline) return;
-        waitForEvents(std::min(deadline - time, secondsToPresent(time)));
+        time = now();
+        const double wakeAt =
+            mayOversleep ? std::max(deadline, lastPictureAt + presentIntervalSeconds) : deadline;
+        if (time >= wakeAt) {
+            catchingUp = wakeAt > deadline;
+            return;
+        }
+        presentIfDue(time);
+        waitForEvents(std::min(wakeAt, time + secondsToPresent(time)) - now());
     }
 }
 
 void WindowBackend::idle() {
-    presentIfDue();
-    closeAudioWhenQuiet();
+    catchingUp = false;
     const double time = now();
-    const double longest = time - lastDrawnAt > quietSeconds ? quietIdleSeconds : busyIdleSeconds;
-    waitForEvents(std::min(longest, secondsToPresent(time)));
+    presentIfDue(time);
+    closeAudioWhenQuiet(time);
+    double longest = time - lastDrawnAt > quietSeconds ? quietIdleSeconds : busyIdleSeconds;
+    if (audio && soundDoneAt != never) longest = std::min(longest, soundDoneAt - time);
+    waitForEvents(std::min(longest, secondsToPresent(now())));
 }
 
 void WindowBackend::queueTone(const ToneEntry& tone) {
@@ -250,18 +303,23 @@ void WindowBackend::noSound() {
     soundAvailable = false;
 }
 
-// An open device keeps its thread waking about a hundred times a second even
-// while it plays nothing; a game waiting quietly for a key closes it.
-void WindowBackend::closeAudioWhenQuiet() {
-    if (!audio) return;
+bool WindowBackend::soundPlaying() {
+    if (!audio) return false;
     SDL_LockAudioDevice(audio);
     const bool playing = tonesPending(synth) > 0;
     SDL_UnlockAudioDevice(audio);
-    if (playing) {
+    return playing;
+}
+
+// An open device keeps its thread waking about a hundred times a second even
+// while it plays nothing; once it has been quiet for a while it closes, in the
+// title's animation as at a prompt.
+void WindowBackend::closeAudioWhenQuiet(double time) {
+    if (!audio) return;
+    if (soundPlaying()) {
         soundDoneAt = never;
         return;
     }
-    const double time = now();
     if (soundDoneAt == never) soundDoneAt = time + quietSoundSeconds;
     if (time >= soundDoneAt) closeAudioDevice();
 }
@@ -272,7 +330,7 @@ void WindowBackend::handle(const SDL_Event& event) {
             endProgram();
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram();
-            redrawNeeded = true;
+            presented.generation.reset();
             break;
         case SDL_KEYDOWN:
             if (togglesFullscreen(event.key.keysym.sym, event.key.keysym.mod)) {
@@ -332,58 +390,90 @@ void WindowBackend::toggleFullscreen() {
         SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    redrawNeeded = true;
-}
-
-bool WindowBackend::presentWanted(double time) const {
-    const Frame& frame = currentFrame();
-    return redrawNeeded || uploadedGeneration != frame.generation ||
-           (frame.inputCursorShown && cursorBlinkOn(time) != uploadedCursorOn);
+    presented.generation.reset();
 }
 
 double WindowBackend::secondsToPresent(double time) const {
-    const double due = lastPresentAt + presentIntervalSeconds;
-    if (presentWanted(time)) return std::max(due - time, 0.0);
-    if (!currentFrame().inputCursorShown) return never;
-    const double toggleAt = (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds;
-    return std::max(toggleAt, due) - time;
-}
-
-void WindowBackend::presentIfDue() {
-    const double time = now();
-    if (presentWanted(time) && time >= lastPresentAt + presentIntervalSeconds) present();
-}
-
-void WindowBackend::present() {
     const Frame& frame = currentFrame();
-    const bool cursorOn = cursorBlinkOn(now());
-    const bool upload = uploadedGeneration != frame.generation ||
-                        (frame.inputCursorShown && cursorOn != uploadedCursorOn);
-    if (upload) {
-        void* pixels = nullptr;
-        int pitchBytes = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitchBytes) == 0) {
-            convertFrame(frame, cursorOn, static_cast<uint32_t*>(pixels),
-                         pitchBytes / int(sizeof(uint32_t)));
-            SDL_UnlockTexture(texture);
-        }
-        uploadedGeneration = frame.generation;
-        uploadedCursorOn = cursorOn;
+    if (presented.generation != frame.generation) {
+        return std::max(lastPictureAt + presentIntervalSeconds - time, 0.0);
     }
+    if (presentWanted(frame, presented, time)) return 0;
+    if (!frame.inputCursorShown) return never;
+    return (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds - time;
+}
+
+void WindowBackend::presentIfDue(double time) {
+    if (presentWanted(currentFrame(), presented, time) && secondsToPresent(time) <= 0) {
+        present(time);
+    }
+}
+
+void WindowBackend::present(double time) {
+    const Frame& frame = currentFrame();
+    const bool picture = presented.generation != frame.generation;
+    const PresentPlan plan = planPresent(frame, presented, time);
     // A hidden window may not present at all; the frame counts as shown anyway.
     if (!(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
-        int drawableWidth = 0, drawableHeight = 0;
-        SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight);
-        const Viewport view = fitScreen(drawableWidth, drawableHeight);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        const SDL_Rect target{view.x, view.y, view.width, view.height};
-        if (view.width > 0 && view.height > 0) SDL_RenderCopy(renderer, texture, nullptr, &target);
-        SDL_RenderPresent(renderer);
+        if (renderer) {
+            presentOnRenderer(plan);
+        } else {
+            presentOnSurface(plan);
+        }
     }
-    lastPresentAt = now();
-    redrawNeeded = false;
-    if (upload) markPresented();
+    if (picture) lastPictureAt = now();
+    recordPresent(presented, plan, frame);
+    markPresented();
+}
+
+void WindowBackend::presentOnRenderer(const PresentPlan& plan) {
+    const Frame& frame = currentFrame();
+    const Viewport whole{0, 0, screenWidth, screenHeight};
+    for (const PixelRect& r : plan.rects) {
+        convertRect(frame, plan.cursor, r, whole, argbPalette, staging.data(), screenWidth);
+        const SDL_Rect area{r.x, r.y, r.width, r.height};
+        SDL_UpdateTexture(texture, &area, staging.data() + size_t(r.y) * screenWidth + size_t(r.x),
+                          screenWidth * int(sizeof(uint32_t)));
+    }
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight);
+    const Viewport view = fitScreen(drawableWidth, drawableHeight);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect target{view.x, view.y, view.width, view.height};
+    if (view.width > 0 && view.height > 0) SDL_RenderCopy(renderer, texture, nullptr, &target);
+    SDL_RenderPresent(renderer);
+}
+
+// Straight into the window's pixels, only the rows and cells that changed.
+void WindowBackend::presentOnSurface(const PresentPlan& plan) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    if (surface->format->format != surfaceFormat) {
+        surfaceFormat = surface->format->format;
+        for (size_t i = 0; i < surfacePalette.size(); ++i) {
+            const uint32_t rgb = screenPalette[i];
+            surfacePalette[i] =
+                SDL_MapRGB(surface->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
+        }
+    }
+    const Viewport view = fitScreen(surface->w, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (plan.whole) SDL_FillRect(surface, nullptr, surfacePalette[0]);
+    std::vector<SDL_Rect> areas;
+    for (const PixelRect& r : plan.rects) {
+        convertRect(currentFrame(), plan.cursor, r, view, surfacePalette,
+                    static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+        const PixelRect shown = windowRect(view, r);
+        if (shown.width > 0 && shown.height > 0)
+            areas.push_back({shown.x, shown.y, shown.width, shown.height});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (plan.whole) {
+        SDL_UpdateWindowSurface(window);
+    } else if (!areas.empty()) {
+        SDL_UpdateWindowSurfaceRects(window, areas.data(), int(areas.size()));
+    }
 }
 
 // Without a display SDL falls back to a driver that shows nothing; only one
@@ -409,11 +499,17 @@ std::unique_ptr<Backend> openWindowBackend() {
                                           screenWidth * scale, screenHeight * scale,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) noWindow();
-    SDL_Renderer* renderer = openRenderer(window);
-    if (!renderer) noWindow();
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_Texture* texture = SDL_CreateTexture(
-        renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
-    if (!texture) noWindow();
+    SDL_Renderer* renderer = openGpuRenderer(window);
+    SDL_Texture* texture = nullptr;
+    if (renderer) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    screenWidth, screenHeight);
+        if (!texture) noWindow();
+    } else {
+        // The window system's own framebuffer, not one that SDL keeps on a texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window)) noWindow();
+    }
     return std::make_unique<WindowBackend>(window, renderer, texture);
 }
