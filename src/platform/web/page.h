@@ -8,8 +8,8 @@ void vextrel_page_open();
 double vextrel_time_of_day();
 // Whether an animation frame has begun since the last present (always while hidden).
 int vextrel_frame_ready();
-// Puts 640 x 480 RGBA pixels on the canvas.
-void vextrel_present(const uint8_t* rgba);
+// Puts `count` rectangles (x, y, width, height) of 640 x 480 RGBA pixels on the canvas.
+void vextrel_present(const uint8_t* rgba, const int* rects, int count);
 // Sleeps whole milliseconds; the bits of `wakeOn` end it early at a key (1) or at
 // the next animation frame (2). Another library opened always ends it.
 void vextrel_wait(int milliseconds, int wakeOn);

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/services.h"
 #include "platform/view.h"
 #include "platform/web/dom_keys.h"
@@ -26,6 +27,17 @@ constexpr int wakeOnFrame = 2;
 constexpr int keyNameBytes = 64;
 constexpr int folderBytes = 256;
 constexpr double never = std::numeric_limits<double>::infinity();
+constexpr Viewport wholeCanvas{0, 0, screenWidth, screenHeight};
+
+// Each colour as the canvas keeps it in memory: R, G, B, A.
+constexpr std::array<uint32_t, 16> rgbaPalette = [] {
+    std::array<uint32_t, 16> palette{};
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const uint32_t rgb = screenPalette[i];
+        palette[i] = 0xFF000000 | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
+    }
+    return palette;
+}();
 
 class WebBackend : public Backend {
 public:
@@ -42,7 +54,6 @@ public:
 
 private:
     void takeKeys();
-    bool presentWanted(double time) const;
     double secondsToBlink(double time) const;
     void presentIfDue();
     void present();
@@ -51,8 +62,8 @@ private:
 
     double startSeconds = emscripten_get_now() / 1000;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(screenWidth) * screenHeight);
-    uint64_t presentedGeneration = std::numeric_limits<uint64_t>::max();
-    bool presentedCursorOn = false;
+    Presented presented;
+    std::vector<int> rects;
     uint64_t seenGeneration = 0;
     double lastDrawnAt = 0;
 };
@@ -103,41 +114,37 @@ void WebBackend::takeKeys() {
     }
 }
 
-bool WebBackend::presentWanted(double time) const {
-    const Frame& frame = currentFrame();
-    return presentedGeneration != frame.generation ||
-           (frame.inputCursorShown && cursorBlinkOn(time) != presentedCursorOn);
-}
-
 double WebBackend::secondsToBlink(double time) const {
-    if (presentWanted(time)) return 0;
-    if (!currentFrame().inputCursorShown) return never;
+    const Frame& frame = currentFrame();
+    if (presentWanted(frame, presented, time)) return 0;
+    if (!frame.inputCursorShown) return never;
     const double toggleAt = (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds;
     return toggleAt - time;
 }
 
 void WebBackend::presentIfDue() {
-    if (presentWanted(now()) && vextrel_frame_ready()) present();
+    if (presentWanted(currentFrame(), presented, now()) && vextrel_frame_ready()) present();
 }
 
+// Only the rows that changed and the cursor's cell go to the canvas.
 void WebBackend::present() {
     const Frame& frame = currentFrame();
-    const bool cursorOn = cursorBlinkOn(now());
-    convertFrame(frame, cursorOn, pixels.data(), screenWidth);
-    // 0xFFRRGGBB in memory order for the canvas: R, G, B, A.
-    for (uint32_t& pixel : pixels) {
-        pixel = (pixel & 0xFF00FF00) | ((pixel >> 16) & 0xFF) | ((pixel & 0xFF) << 16);
+    const PresentPlan plan = planPresent(frame, presented, now());
+    rects.clear();
+    for (const PixelRect& rect : plan.rects) {
+        convertRect(frame, plan.cursor, rect, wholeCanvas, rgbaPalette, pixels.data(), screenWidth);
+        rects.insert(rects.end(), {rect.x, rect.y, rect.width, rect.height});
     }
-    vextrel_present(reinterpret_cast<const uint8_t*>(pixels.data()));
-    const bool changed = presentedGeneration != frame.generation;
-    presentedGeneration = frame.generation;
-    presentedCursorOn = cursorOn;
-    if (changed) markPresented();
+    vextrel_present(reinterpret_cast<const uint8_t*>(pixels.data()), rects.data(),
+                    int(plan.rects.size()));
+    recordPresent(presented, plan, frame);
+    markPresented();
 }
 
 void WebBackend::wait(double seconds, bool keyEnds) {
     // A present that waits for the next animation frame is made as soon as it begins.
-    const int wakeOn = (keyEnds ? wakeOnKey : 0) | (presentWanted(now()) ? wakeOnFrame : 0);
+    const bool presentWaits = presentWanted(currentFrame(), presented, now());
+    const int wakeOn = (keyEnds ? wakeOnKey : 0) | (presentWaits ? wakeOnFrame : 0);
     const double milliseconds = std::ceil(std::max(seconds, 0.0) * 1000);
     vextrel_wait(int(std::min(milliseconds, 1e9)), wakeOn);
 }

@@ -156,10 +156,15 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    present: function(rgba) {
+    present: function(rgba, rects, count) {
       var page = VextrelPage;
-      page.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
-      page.context.putImageData(page.image, 0, 0);
+      for (var i = 0; i < count; i++) {
+        var x = HEAP32[(rects >> 2) + 4 * i], y = HEAP32[(rects >> 2) + 4 * i + 1];
+        var width = HEAP32[(rects >> 2) + 4 * i + 2], height = HEAP32[(rects >> 2) + 4 * i + 3];
+        var from = rgba + 4 * 640 * y, to = from + 4 * 640 * height;
+        page.image.data.set(HEAPU8.subarray(from, to), 4 * 640 * y);
+        page.context.putImageData(page.image, 0, 0, x, y, width, height);
+      }
       page.presents++;
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
       page.frameReady = false;
@@ -273,7 +278,7 @@ mergeInto(LibraryManager.library, {
   vextrel_frame_ready: function() { return document.hidden || VextrelPage.frameReady ? 1 : 0; },
 
   vextrel_present__deps: ['$VextrelPage'],
-  vextrel_present: function(rgba) { VextrelPage.present(rgba); },
+  vextrel_present: function(rgba, rects, count) { VextrelPage.present(rgba, rects, count); },
 
   vextrel_wait__deps: ['$VextrelPage'],
   vextrel_wait: function(milliseconds, wakeOn) {
