@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {launchBrowser, openGame, pressKey, readPalettePng, runHeadless, screenText, serve, sourceDir,
+import {launchBrowser, openGame, pressKey, readPalettePng, runHeadless, screenText, servePage, sourceDir,
         waitForPicture, waitForText} from './support.mjs';
 
 const fixtureLibrary = path.join(sourceDir, 'tests/web/fixtures/library');
@@ -15,7 +15,7 @@ const fixtureFiles = fs.readdirSync(fixtureLibrary).map((name) => path.join(fixt
 let server;
 let browser;
 before(async () => {
-  server = await serve();
+  server = await servePage();
   browser = await launchBrowser();
 });
 after(async () => {

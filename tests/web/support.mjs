@@ -3,11 +3,12 @@
 // same game to compare with, and palette PNGs read back for pixel comparisons.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
+
+import {serve} from '../../scripts/serve-web.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 export const sourceDir = path.resolve(here, '../..');
@@ -15,31 +16,8 @@ export const webDir = process.env.VEXTREL_WEB_DIR || path.join(sourceDir, 'build
 export const headlessRunner =
     process.env.VEXTREL_HEADLESS || path.join(sourceDir, 'build/tools/vextrel-headless');
 
-const contentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-};
-
-// A static server for one folder on 127.0.0.1 and a free port.
-export async function serve(folder = webDir) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
-    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
-    fs.createReadStream(file).pipe(response);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
-}
+// The page from the web build, on a free port of 127.0.0.1.
+export async function servePage() { return serve(webDir); }
 
 function findChromium() {
   if (process.env.VEXTREL_CHROMIUM) return process.env.VEXTREL_CHROMIUM;
