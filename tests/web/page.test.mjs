@@ -31,7 +31,7 @@ async function openFixtureLibrary(page) {
 describe('the same pictures as the runner at the same clock', () => {
   test('title word with its colours, then the player-count prompt', async () => {
     // The word and marks stand still from about 2.45 s to 3.25 s after the start.
-    const shots = runHeadless({keys: '{wait 2.8}{shot title}x{shot prompt}{esc}', clock: '07:30:15'});
+    const {shots} = runHeadless({keys: '{wait 2.8}{shot title}x{shot prompt}{esc}', clock: '07:30:15'});
     const page = await openGame(browser, server.url + '?clock=07:30:15');
     await waitForPicture(page, readPalettePng(path.join(shots, 'title.png')));
     await page.keyboard.press('x');
@@ -41,8 +41,8 @@ describe('the same pictures as the runner at the same clock', () => {
   });
 
   test('another clock gives other letter colours, and the page follows it', async () => {
-    const shots = runHeadless({keys: '{wait 2.8}{shot title}x', clock: '23:59:59'});
-    const other = runHeadless({keys: '{wait 2.8}{shot title}x', clock: '07:30:15'});
+    const {shots} = runHeadless({keys: '{wait 2.8}{shot title}x', clock: '23:59:59'});
+    const {shots: other} = runHeadless({keys: '{wait 2.8}{shot title}x', clock: '07:30:15'});
     assert.notDeepEqual(readPalettePng(path.join(shots, 'title.png')),
                         readPalettePng(path.join(other, 'title.png')));
     const page = await openGame(browser, server.url + '?clock=23:59:59');
@@ -131,7 +131,7 @@ describe('a whole round', () => {
     const steps = [['can', 'board'], ['vsp', 'before'], ['ixe', 'won'], ['l', 'answer']];
     const script = 'x1Tester{enter}' + steps.map(([keys, shot]) => `${keys}{shot ${shot}}`).join('') +
                    'n{enter}';
-    const shots = runHeadless({library: fixtureLibrary, keys: script});
+    const {shots} = runHeadless({library: fixtureLibrary, keys: script});
     const page = await openGame(browser, server.url);
     await openFixtureLibrary(page);
     await waitForText(page, (text) => text.trim() === '');

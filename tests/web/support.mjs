@@ -138,18 +138,23 @@ export function readPalettePng(file) {
 }
 
 // Runs the headless runner in a scratch copy of `library` with a key script;
-// the folder holding its shots.
-export function runHeadless({library = path.join(sourceDir, 'data'), keys, clock = '12:00:00'}) {
+// the folder of its shots and its event log.
+export function runHeadless({library = path.join(sourceDir, 'data'), keys, clock = '12:00:00',
+                             maxTime = 3600}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-web-'));
   fs.cpSync(library, scratch, {recursive: true});
-  const out = path.join(scratch, 'shots');
-  const run = spawnSync(headlessRunner, ['--keys', '-', '--clock', clock, '--out', out],
+  const shots = path.join(scratch, 'shots');
+  const log = path.join(scratch, 'log.jsonl');
+  const run = spawnSync(headlessRunner,
+                        ['--keys', '-', '--clock', clock, '--out', shots, '--log', log,
+                         '--max-time', String(maxTime)],
                         {cwd: scratch, input: keys, encoding: 'utf8'});
   if (run.error) throw run.error;
   if (![0, 3].includes(run.status)) {
     throw new Error(`vextrel-headless ended with ${run.status}: ${run.stderr}`);
   }
-  return out;
+  const events = fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  return {shots, events};
 }
 
 export function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), {level: 9}).length; }

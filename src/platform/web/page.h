@@ -21,6 +21,7 @@ int vextrel_restart_wanted();
 void vextrel_wait_for_restart(int status, char* folder, int size);
 void vextrel_tone(int frequencyHz, double seconds);
 void vextrel_stop_sound();
-// A key the program read, for the page's tests.
-void vextrel_key_read(const char* codes, int length);
+// What the program did (a PlatformEvent's kind and text) and when, for the
+// page's tests and benchmark.
+void vextrel_record(int kind, const char* text, int length, double seconds);
 }

@@ -94,9 +94,7 @@ void WebBackend::idle() {
 }
 
 void WebBackend::record(const PlatformEvent& event) {
-    if (event.kind == PlatformEvent::Kind::key) {
-        vextrel_key_read(event.text.data(), int(event.text.size()));
-    }
+    vextrel_record(int(event.kind), event.text.data(), int(event.text.size()), now());
 }
 
 void WebBackend::takeKeys() {

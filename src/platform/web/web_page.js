@@ -20,11 +20,15 @@ mergeInto(LibraryManager.library, {
     synth: null,
     soundQuietTimer: null,
     keysRead: [],
+    events: [],
     presents: 0,
+    lastPresentMs: null,
     firstFrameMs: null,
     // Keys the page keeps waiting while the program is busy; a flood beyond is dropped.
     keysHeld: 64,
+    // What the tests and the benchmark can look back on.
     keysReadHeld: 256,
+    eventsHeld: 4096,
     quietSoundMs: 2000,
 
     open: function() {
@@ -62,6 +66,8 @@ mergeInto(LibraryManager.library, {
       window.vextrel = {
         state: function() { return page.restartWaiter ? 'ended' : 'running'; },
         keysRead: page.keysRead,
+        events: page.events,
+        lastPresentMs: function() { return page.lastPresentMs; },
         screenText: page.screenText,
         firstFrameMs: function() { return page.firstFrameMs; },
         presents: function() { return page.presents; },
@@ -166,7 +172,8 @@ mergeInto(LibraryManager.library, {
         page.context.putImageData(page.image, 0, 0, x, y, width, height);
       }
       page.presents++;
-      if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+      page.lastPresentMs = performance.now();
+      if (page.firstFrameMs === null) page.firstFrameMs = page.lastPresentMs;
       page.frameReady = false;
       page.requestFrame();
     },
@@ -329,10 +336,16 @@ mergeInto(LibraryManager.library, {
     if (VextrelPage.synth) VextrelPage.synth.port.postMessage({clear: true});
   },
 
-  vextrel_key_read__deps: ['$VextrelPage'],
-  vextrel_key_read: function(codes, length) {
-    var read = VextrelPage.keysRead;
-    read.push(Array.from(HEAPU8.subarray(codes, codes + length)));
-    if (read.length > VextrelPage.keysReadHeld) read.shift();
+  vextrel_record__deps: ['$VextrelPage'],
+  vextrel_record: function(kind, text, length, seconds) {
+    var page = VextrelPage;
+    var name = ['print', 'clear', 'music', 'key', 'fatal', 'end'][kind];
+    if (name === 'key') {
+      page.keysRead.push(Array.from(HEAPU8.subarray(text, text + length)));
+      if (page.keysRead.length > page.keysReadHeld) page.keysRead.shift();
+    } else {
+      page.events.push({kind: name, text: UTF8ToString(text, length), seconds: seconds});
+      if (page.events.length > page.eventsHeld) page.events.shift();
+    }
   },
 });
