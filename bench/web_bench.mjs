@@ -18,8 +18,8 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Processor seconds of a process and all its descendants, from /proc.
-function processorSeconds(rootPid) {
+// Processor seconds of the browser: every process below this one, from /proc.
+function processorSeconds() {
   const ticks = 100;
   const children = new Map();
   const own = new Map();
@@ -38,7 +38,7 @@ function processorSeconds(rootPid) {
     children.get(parent).push(Number(entry));
   }
   let total = 0;
-  const stack = [rootPid];
+  const stack = [...(children.get(process.pid) || [])];
   while (stack.length) {
     const pid = stack.pop();
     total += own.get(pid) || 0;
@@ -47,12 +47,14 @@ function processorSeconds(rootPid) {
   return total;
 }
 
-async function share(browser, page, seconds = shareSeconds) {
-  const pid = browser.process().pid;
-  const before = processorSeconds(pid);
+// The share over `seconds`, after the page settled for `settleSeconds` (the
+// audio device rests two seconds after the last tone).
+async function share(page, seconds = shareSeconds, settleSeconds = 3) {
+  await new Promise((resolve) => setTimeout(resolve, settleSeconds * 1000));
+  const before = processorSeconds();
   const started = Date.now();
-  await page.waitForTimeout(seconds * 1000);
-  return (processorSeconds(pid) - before) / ((Date.now() - started) / 1000);
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  return (processorSeconds() - before) / ((Date.now() - started) / 1000);
 }
 
 function sizes() {
@@ -84,11 +86,11 @@ async function firstFrame(browser, url) {
 // on the runner's nominal (virtual) clock.
 async function pace(browser, url) {
   const seconds = 70;
-  const headless = runHeadless({keys: '', clock: '12:00:00', maxTime: seconds});
+  const headless = runHeadless({keys: '', clock: '12:00:00', lingerSeconds: seconds});
   const nominal = headless.events.filter((e) => e.ev === 'music').map((e) => e.t);
   const page = await openGame(browser, url + '?clock=12:00:00');
   const animationShare = page.waitForTimeout(nominal[0] * 1000 + 2000)
-                             .then(() => share(browser, page, 30));
+                             .then(() => share(page, 30, 0));
   await page.waitForFunction((n) => window.vextrel.events.filter((e) => e.kind === 'music').length >= n,
                              nominal.length, {timeout: (seconds + 20) * 1000, polling: 500});
   const shown = (await page.evaluate(() => window.vextrel.events))
@@ -107,11 +109,11 @@ async function prompts(browser, url) {
   const page = await openGame(browser, url);
   await pressKey(page, 'x');  // also starts the sound, as a player's first key does
   await waitForText(page, (text) => text.includes('How many players'));
-  line('Idle: browser processes at the player-count prompt (sound started)',
-       (await share(browser, page)).toFixed(4), 'under 0.01');
+  line('Idle: browser processes at the player-count prompt (sound started), 10 s after 3 s',
+       (await share(page)).toFixed(4), 'under 0.01');
   await pressKey(page, '1');
   await waitForText(page, (text) => text.includes('Name of player 1'));
-  line('Idle: at the name prompt (cursor blinking)', (await share(browser, page)).toFixed(4),
+  line('Idle: at the name prompt (cursor blinking)', (await share(page)).toFixed(4),
        'under 0.01');
 
   // Key to echo: the keydown's time stamp to the present that shows the letter.
@@ -136,7 +138,7 @@ async function prompts(browser, url) {
   await page.keyboard.type('Tester');
   await pressKey(page, 'Enter');
   await waitForText(page, (text) => text.includes('Guess a letter'));
-  line('Idle: at "Guess a letter"', (await share(browser, page)).toFixed(4), 'under 0.01');
+  line('Idle: at "Guess a letter"', (await share(page)).toFixed(4), 'under 0.01');
   await page.close();
 }
 

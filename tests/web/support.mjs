@@ -138,16 +138,17 @@ export function readPalettePng(file) {
 }
 
 // Runs the headless runner in a scratch copy of `library` with a key script;
-// the folder of its shots and its event log.
+// the folder of its shots and its event log. With `lingerSeconds` it runs that
+// long after the last key instead of stopping when the script is used up.
 export function runHeadless({library = path.join(sourceDir, 'data'), keys, clock = '12:00:00',
-                             maxTime = 3600}) {
+                             lingerSeconds = 0}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-web-'));
   fs.cpSync(library, scratch, {recursive: true});
   const shots = path.join(scratch, 'shots');
   const log = path.join(scratch, 'log.jsonl');
   const run = spawnSync(headlessRunner,
                         ['--keys', '-', '--clock', clock, '--out', shots, '--log', log,
-                         '--max-time', String(maxTime)],
+                         '--linger', String(lingerSeconds)],
                         {cwd: scratch, input: keys, encoding: 'utf8'});
   if (run.error) throw run.error;
   if (![0, 3].includes(run.status)) {

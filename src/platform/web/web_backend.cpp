@@ -18,10 +18,11 @@
 #include "platform/web/page.h"
 
 namespace {
-// Once nothing has been drawn for this long, an idle wait may last longer.
+// Once nothing has been drawn for this long, an idle wait may last longer: a
+// key, a blink of the cursor or an opened library ends it at once anyway.
 constexpr double quietSeconds = 0.5;
 constexpr double busyIdleSeconds = 0.001;
-constexpr double quietIdleSeconds = 0.050;
+constexpr double quietIdleSeconds = 1.0;
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnFrame = 2;
 constexpr int keyNameBytes = 64;
