@@ -51,6 +51,24 @@ describe('the same pictures as the runner at the same clock', () => {
   });
 });
 
+describe('sound', () => {
+  test('a click starts the device; the first descent\'s tune plays through the synth', async () => {
+    const page = await openGame(browser, server.url);
+    assert.equal(await page.isVisible('#hint'), true);
+    await page.click('#screen');
+    await page.waitForFunction(() => window.vextrel.soundRunning());
+    assert.equal(await page.isVisible('#hint'), false);
+    // The tune starts about 6 s in and is one short note at a quarter of full scale.
+    const played = await page.waitForFunction(() => window.vextrel.soundsPlayed[0],
+                                              undefined, {timeout: 20000});
+    const {loudest, rateHz} = await played.jsonValue();
+    assert.ok(Math.abs(loudest - 0.25) < 0.02, `loudest sample ${loudest}`);
+    assert.ok(rateHz >= 8000, `device rate ${rateHz}`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
 describe('keys', () => {
   test('every key of the shared table reads as the window backend reads it', async () => {
     const rows = fs.readFileSync(path.join(sourceDir, 'tests/web/key_cases.tsv'), 'utf8')

@@ -6,6 +6,7 @@ class VextrelSynth extends AudioWorkletProcessor {
     this.synth = null;
     this.waiting = [];
     this.wasPlaying = false;
+    this.loudest = 0;
     this.port.onmessage = (event) => {
       if (event.data.module) {
         this.load(event.data.module, event.data.rateHz);
@@ -43,9 +44,16 @@ class VextrelSynth extends AudioWorkletProcessor {
     if (!this.synth || !out) return true;
     const at = this.synth.vextrel_synth_render(out.length);
     const samples = new Int16Array(this.synth.memory.buffer, at, out.length);
-    for (let i = 0; i < out.length; i++) out[i] = samples[i] / 32768;
+    for (let i = 0; i < out.length; i++) {
+      out[i] = samples[i] / 32768;
+      this.loudest = Math.max(this.loudest, Math.abs(out[i]));
+    }
+    // The page lets the device rest once the tones are over; it learns how loud they were.
     const playing = this.synth.vextrel_synth_pending() > 0;
-    if (this.wasPlaying && !playing) this.port.postMessage({quiet: true});
+    if (this.wasPlaying && !playing) {
+      this.port.postMessage({quiet: true, loudest: this.loudest});
+      this.loudest = 0;
+    }
     this.wasPlaying = playing;
     return true;
   }

@@ -21,6 +21,7 @@ mergeInto(LibraryManager.library, {
     soundQuietTimer: null,
     keysRead: [],
     events: [],
+    soundsPlayed: [],
     presents: 0,
     lastPresentMs: null,
     firstFrameMs: null,
@@ -71,6 +72,7 @@ mergeInto(LibraryManager.library, {
         screenText: page.screenText,
         firstFrameMs: function() { return page.firstFrameMs; },
         presents: function() { return page.presents; },
+        soundsPlayed: page.soundsPlayed,
         soundRunning: function() { return !!page.synth && page.audio.state === 'running'; },
       };
     },
@@ -210,7 +212,9 @@ mergeInto(LibraryManager.library, {
                                             {numberOfInputs: 0, outputChannelCount: [1]});
             node.port.postMessage({module: loaded[0], rateHz: page.audio.sampleRate});
             node.port.onmessage = function(event) {
-              if (event.data.quiet) page.soundQuiet();
+              if (!event.data.quiet) return;
+              page.soundsPlayed.push({loudest: event.data.loudest, rateHz: page.audio.sampleRate});
+              page.soundQuiet();
             };
             node.connect(page.audio.destination);
             page.synth = node;
