@@ -13,6 +13,9 @@ const shareSeconds = 10;
 
 function line(figure, measured, goal = '') { console.log(`${figure} | ${measured} | ${goal}`); }
 
+// /proc counts in hundredths of a second: over 10 s a share resolves to 0.001.
+function shareText(value) { return value < 0.001 ? 'below 0.001' : value.toFixed(4); }
+
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -110,10 +113,10 @@ async function prompts(browser, url) {
   await pressKey(page, 'x');  // also starts the sound, as a player's first key does
   await waitForText(page, (text) => text.includes('How many players'));
   line('Idle: browser processes at the player-count prompt (sound started), 10 s after 3 s',
-       (await share(page)).toFixed(4), 'under 0.01');
+       shareText(await share(page)), 'under 0.01');
   await pressKey(page, '1');
   await waitForText(page, (text) => text.includes('Name of player 1'));
-  line('Idle: at the name prompt (cursor blinking)', (await share(page)).toFixed(4),
+  line('Idle: at the name prompt (cursor blinking)', shareText(await share(page)),
        'under 0.01');
 
   // Key to echo: the keydown's time stamp to the present that shows the letter.
@@ -138,7 +141,7 @@ async function prompts(browser, url) {
   await page.keyboard.type('Tester');
   await pressKey(page, 'Enter');
   await waitForText(page, (text) => text.includes('Guess a letter'));
-  line('Idle: at "Guess a letter"', (await share(page)).toFixed(4), 'under 0.01');
+  line('Idle: at "Guess a letter"', shareText(await share(page)), 'under 0.01');
   await page.close();
 }
 
