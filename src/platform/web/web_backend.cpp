@@ -55,10 +55,11 @@ public:
 
 private:
     void takeKeys();
-    double secondsToBlink(double time) const;
+    double secondsToPresent(double time) const;
     void presentIfDue();
     void present();
-    // Sleeps for about `seconds`, at least a millisecond, until a key if `keyEnds`.
+    // Sleeps about `seconds` in whole milliseconds: ended early by a key if `keyEnds`,
+    // and by the next animation frame while a present waits for one.
     void wait(double seconds, bool keyEnds);
 
     double startSeconds = emscripten_get_now() / 1000;
@@ -90,7 +91,7 @@ void WebBackend::idle() {
     presentIfDue();
     const double time = now();
     const double longest = time - lastDrawnAt > quietSeconds ? quietIdleSeconds : busyIdleSeconds;
-    wait(std::min(longest, secondsToBlink(time)), true);
+    wait(std::min(longest, secondsToPresent(time)), true);
     takeKeys();
 }
 
@@ -113,7 +114,7 @@ void WebBackend::takeKeys() {
     }
 }
 
-double WebBackend::secondsToBlink(double time) const {
+double WebBackend::secondsToPresent(double time) const {
     const Frame& frame = currentFrame();
     if (presentWanted(frame, presented, time)) return 0;
     if (!frame.inputCursorShown) return never;
