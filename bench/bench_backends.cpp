@@ -19,6 +19,13 @@ double processorSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Every voluntary switch is a sleep that ended; the count includes threads that have ended.
+uint64_t wakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_nvcsw);
+}
+
 void NominalBackend::pumpInput(bool looking) {
     pollClock.push_back(clock_);
     if (pollClock.size() == keyAtPoll_) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@
 double wallSeconds();
 // Processor time of this process, all threads, in seconds.
 double processorSeconds();
+// Times any thread of this process has gone to sleep and been woken since it started.
+uint64_t wakeUps();
 
 // Time moves only to the deadlines of pauses and waits, so the clock at each
 // poll is the nominal time of the pauses before it. Types `key` at poll number

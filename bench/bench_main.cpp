@@ -34,10 +34,10 @@ extern char** environ;
 
 namespace {
 
-constexpr double refreshSeconds = 1.0 / 60;
 constexpr double animationSeconds = 60;
 constexpr double idleSeconds = 10;
 constexpr int echoProbes = 200;
+constexpr size_t closeRepeats = 3;
 constexpr size_t nominalPolls = 40000;
 // Misses every letter of the fixture's phrase "AB".
 const char* const missingLetters = "qwerty";
@@ -109,13 +109,15 @@ double runWatched(std::unique_ptr<WatchedBackend>& backend,
 struct IdleShare {
     const char* where;
     double share = 0;
-    double settledShare = 0;  // leaving out the first seconds
+    double settledShare = 0;      // leaving out the first second
+    double wakeUpsPerSecond = 0;  // the same
 };
 
 struct MainFigures {
     double titleStart = 0;
     double animationCpuShare = 0;
     double animationPresentShare = 0;
+    double animationWakeUpsPerSecond = 0;
     uint64_t animationPresents = 0;
     double animationWall = 0;
     std::vector<IdleShare> idle;
@@ -123,16 +125,18 @@ struct MainFigures {
     size_t firstToneOfOpen = 0;
 };
 
-// The audio device stays open for two seconds after the last tone.
-constexpr double settleSeconds = 3;
+// A prompt counts as idle from its first second on.
+constexpr double settleSeconds = 1;
 
 IdleShare measureIdle(const char* where) {
     const double wall0 = wallSeconds(), cpu0 = processorSeconds();
     sleepSeconds(settleSeconds);
     const double wall1 = wallSeconds(), cpu1 = processorSeconds();
+    const uint64_t wakeUps1 = wakeUps();
     sleepSeconds(idleSeconds - settleSeconds);
     const double wall2 = wallSeconds(), cpu2 = processorSeconds();
-    return {where, (cpu2 - cpu0) / (wall2 - wall0), (cpu2 - cpu1) / (wall2 - wall1)};
+    return {where, (cpu2 - cpu0) / (wall2 - wall0), (cpu2 - cpu1) / (wall2 - wall1),
+            double(wakeUps() - wakeUps1) / (wall2 - wall1)};
 }
 
 void driveMainRun(WatchedBackend& b, MainFigures& figures) {
@@ -140,9 +144,11 @@ void driveMainRun(WatchedBackend& b, MainFigures& figures) {
     b.waitForPolls(1);
     const double wall0 = wallSeconds(), cpu0 = processorSeconds();
     const PresentStats present0 = presentStats();
+    const uint64_t wakeUps0 = wakeUps();
     sleepSeconds(animationSeconds);
     const double wall1 = wallSeconds(), cpu1 = processorSeconds();
     const PresentStats present1 = presentStats();
+    figures.animationWakeUpsPerSecond = double(wakeUps() - wakeUps0) / (wall1 - wall0);
     figures.animationWall = wall1 - wall0;
     figures.animationCpuShare = (cpu1 - cpu0) / (wall1 - wall0);
     figures.animationPresentShare =
@@ -310,16 +316,34 @@ std::vector<double> startSeconds(const std::string& self) {
     return found;
 }
 
+struct WindowFootprint {
+    long peakKilobytes = 0;
+    int mostThreads = 0;
+};
+
+int threadsOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return 0;
+}
+
 // The window program itself through its title and into the animation.
-long windowPeakKilobytes() {
+WindowFootprint windowFootprint() {
     const Spawned child = spawn({VEXTREL_WINDOW}, {"SDL_AUDIODRIVER=dummy"});
-    sleepSeconds(8);
+    WindowFootprint found;
+    for (const double until = wallSeconds() + 8; wallSeconds() < until;) {
+        found.mostThreads = std::max(found.mostThreads, threadsOf(child.pid));
+        sleepSeconds(0.05);
+    }
     kill(child.pid, SIGTERM);
     readAll(child.out);
     int status = 0;
     rusage usage{};
     wait4(child.pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+    found.peakKilobytes = usage.ru_maxrss;
+    return found;
 }
 
 // A whole single-player game through the headless runner: virtual seconds per real second.
@@ -424,8 +448,14 @@ int main(int argc, char** argv) {
     figures.titleStart = wallSeconds();
     runWatched(watched, [&](WatchedBackend& b) { driveMainRun(b, figures); });
     const std::vector<ScheduledTone> schedule = [&] {
+        // The device's samples begin with its last opening, by the tone that opened it.
+        size_t first = figures.firstToneOfOpen;
+        const double opened = audioOpenedAt();
+        for (size_t i = first; i < watched->tones.size(); ++i) {
+            if (watched->tones[i].wall <= opened) first = i;
+        }
         std::vector<ScheduledTone> entries;
-        for (size_t i = figures.firstToneOfOpen; i < watched->tones.size(); ++i) {
+        for (size_t i = first; i < watched->tones.size(); ++i) {
             const ToneSeen& seen = watched->tones[i];
             entries.push_back({seen.tone, seen.wall + seen.tone.startTime - seen.clock});
         }
@@ -458,7 +488,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Close> closes;
     int groupsLeft = 0;
-    for (size_t i = 0; i < closeCases.size(); ++i) {
+    for (size_t run = 0; run < closeCases.size() * closeRepeats; ++run) {
+        const size_t i = run % closeCases.size();
         const Spawned child =
             spawn({self, "--close", std::to_string(i)}, {"SDL_AUDIODRIVER=dummy"});
         std::istringstream line(readAll(child.out));
@@ -473,7 +504,7 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<double> starts = startSeconds(self);
-    const long peakKilobytes = windowPeakKilobytes();
+    const WindowFootprint footprint = windowFootprint();
     const double headless = headlessSpeed();
 
     const auto& echo = figures.echoSeconds;
@@ -483,26 +514,29 @@ int main(int argc, char** argv) {
         paceTitle, figures.animationWall, paceAnimation);
     std::printf("2 idle      processor / wall over %.0f s at", idleSeconds);
     for (const IdleShare& idle : figures.idle) {
-        std::printf(" %s %.4f (%.4f after the first %.0f s),", idle.where, idle.share,
-                    idle.settledShare, settleSeconds);
+        std::printf(" %s %.4f (%.4f after the first %.0f s, %.1f wake-ups a second),", idle.where,
+                    idle.share, idle.settledShare, settleSeconds, idle.wakeUpsPerSecond);
     }
-    std::printf(" (limit 0.005)\n");
+    std::printf(" (limit 0.003 after the first second)\n");
     std::printf(
-        "3 animation processor / wall over %.0f s of the title animation %.4f, presenting "
-        "%.4f of wall (%llu presents, %.1f a second)\n",
-        figures.animationWall, figures.animationCpuShare, figures.animationPresentShare,
-        static_cast<unsigned long long>(figures.animationPresents),
+        "3 animation processor / wall over %.0f s of the title animation %.4f (limit 0.015), "
+        "%.1f wake-ups a second; handing pictures to the window %.4f of wall (%llu hand-overs, "
+        "%.1f a second)\n",
+        figures.animationWall, figures.animationCpuShare, figures.animationWakeUpsPerSecond,
+        figures.animationPresentShare, static_cast<unsigned long long>(figures.animationPresents),
         double(figures.animationPresents) / figures.animationWall);
     std::printf(
-        "4 input     key event to the present showing its echo, of one refresh (16.7 ms): "
-        "median %.3f (%.1f ms), 99th percentile %.3f (%.1f ms), over %zu keys\n",
-        median(echo) / refreshSeconds, median(echo) * 1e3, percentile(echo, 0.99) / refreshSeconds,
-        percentile(echo, 0.99) * 1e3, echo.size());
+        "4 input     key event to the picture handed to the window showing its echo or erasure, "
+        "over %zu keys at random gaps: median %.2f ms, 99th percentile %.2f ms (limit 5), "
+        "most %.2f ms\n",
+        echo.size(), median(echo) * 1e3, percentile(echo, 0.99) * 1e3,
+        *std::max_element(echo.begin(), echo.end()) * 1e3);
     std::printf(
-        "5 start     process start to the first presented frame %.3f s (median of %zu, "
-        "%.2f refreshes); peak resident memory of the window program %.1f MB\n",
-        median(starts), starts.size(), median(starts) / refreshSeconds,
-        double(peakKilobytes) / 1024);
+        "5 start     process start to the first picture handed to the window %.1f ms (median of "
+        "%zu, limit 40); the window program through its title: peak resident memory %.1f MB "
+        "(limit 20), at most %d threads\n",
+        median(starts) * 1e3, starts.size(), double(footprint.peakKilobytes) / 1024,
+        footprint.mostThreads);
     std::printf(
         "6 sound     %d tones in %d stretches (%d found): starts within a stretch off by "
         "at most %.1f samples, lengths by %.1f, pitch by %.4f; each stretch in the device's "
@@ -515,10 +549,19 @@ int main(int argc, char** argv) {
         "7 headless  virtual seconds per real second over a whole single-player game "
         "%.0f, median of 15 runs (target at least 500)\n",
         headless);
-    std::printf("8 close     window closed to the process gone, of the limit (100 ms):");
-    for (const Close& c : closes) {
-        std::printf(" %s %.3f (%.1f ms; back in main after %.1f, window gone after %.1f),", c.where,
-                    c.processGone / 0.1, c.processGone * 1e3, c.ended * 1e3, c.windowGone * 1e3);
+    std::printf(
+        "8 close     window closed to the process gone, the most of %zu runs each (limit 50 ms):",
+        closeRepeats);
+    for (size_t i = 0; i < closeCases.size(); ++i) {
+        Close most{closeCases[i].where, 0, 0, 0};
+        for (const Close& c : closes) {
+            if (c.where != most.where) continue;
+            most.ended = std::max(most.ended, c.ended);
+            most.windowGone = std::max(most.windowGone, c.windowGone);
+            most.processGone = std::max(most.processGone, c.processGone);
+        }
+        std::printf(" %s %.1f ms (back in main after %.1f, window gone after %.1f),", most.where,
+                    most.processGone * 1e3, most.ended * 1e3, most.windowGone * 1e3);
     }
     std::printf(" processes left %d\n", groupsLeft);
 

@@ -10,11 +10,11 @@
 
 #include "bench_backends.h"
 #include "platform/backend.h"
+#include "platform/view.h"
 
 extern "C" {
-int __real_SDL_LockTexture(SDL_Texture*, const SDL_Rect*, void**, int*);
-void __real_SDL_UnlockTexture(SDL_Texture*);
-int __real_SDL_RenderClear(SDL_Renderer*);
+int __real_SDL_UpdateWindowSurface(SDL_Window*);
+int __real_SDL_UpdateWindowSurfaceRects(SDL_Window*, const SDL_Rect*, int);
 void __real_SDL_RenderPresent(SDL_Renderer*);
 SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*,
                                              int);
@@ -22,10 +22,10 @@ SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char*, int, const SDL_AudioSp
 
 namespace {
 PresentStats stats;
-std::optional<double> presentStartedAt;
 int firstPresentFd = -1;
 std::mutex audioMutex;
 std::vector<AudioFill> fills;
+double openedAt = 0;
 SDL_AudioCallback programCallback = nullptr;
 void* programUserdata = nullptr;
 
@@ -43,50 +43,34 @@ struct EchoProbe {
     int row = 0;
     int column = 0;
     bool lit = false;
-    bool uploaded = false;
     std::optional<double> presentedAt;
 };
 std::mutex probeMutex;
 std::condition_variable probeDone;
 EchoProbe probe;
 
-void notePresentStart() {
-    if (!presentStartedAt) presentStartedAt = wallSeconds();
-}
-
-bool cellLit(const Frame& frame, int row, int column) {
-    for (int y = (row - 1) * 16; y < row * 16; ++y) {
-        for (int x = (column - 1) * 8; x < column * 8; ++x) {
-            if (frame.pixels[size_t(y) * screenWidth + size_t(x)] != 0) return true;
+// The window pixels that show the probe's cell, read from `pixels` (32 bits
+// each, `pitch` bytes a row, the screen placed as the backend places it).
+bool cellLit(const void* pixels, int pitch, int width, int height, uint32_t black) {
+    const Viewport view = fitScreen(width, height);
+    const int left = view.x + (probe.column - 1) * 8 * view.width / screenWidth;
+    const int right = view.x + probe.column * 8 * view.width / screenWidth;
+    // Above the line-input cursor's underline, which blinks in the cell after the text.
+    const int top = view.y + (probe.row - 1) * 16 * view.height / screenHeight;
+    const int bottom = view.y + (probe.row * 16 - 2) * view.height / screenHeight;
+    for (int y = top; y < bottom; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(pixels) +
+                                                            size_t(y) * size_t(pitch));
+        for (int x = left; x < right; ++x) {
+            if ((row[x] & 0xFFFFFF) != (black & 0xFFFFFF)) return true;
         }
     }
     return false;
 }
-}  // namespace
 
-extern "C" {
-int __wrap_SDL_LockTexture(SDL_Texture* texture, const SDL_Rect* rect, void** pixels, int* pitch) {
-    notePresentStart();
-    return __real_SDL_LockTexture(texture, rect, pixels, pitch);
-}
-
-// The frame has just been converted into the texture: is the echo in it?
-void __wrap_SDL_UnlockTexture(SDL_Texture* texture) {
-    __real_SDL_UnlockTexture(texture);
-    std::lock_guard lock(probeMutex);
-    if (probe.active && cellLit(currentFrame(), probe.row, probe.column) == probe.lit) {
-        probe.uploaded = true;
-    }
-}
-
-int __wrap_SDL_RenderClear(SDL_Renderer* renderer) {
-    notePresentStart();
-    return __real_SDL_RenderClear(renderer);
-}
-
-void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
-    notePresentStart();
-    __real_SDL_RenderPresent(renderer);
+// After a hand-over that `shows` (given the probe) says holds the awaited cell.
+template <typename Shows>
+void noteHandOver(double started, Shows shows) {
     const double end = wallSeconds();
     if (firstPresentFd >= 0) {
         dprintf(firstPresentFd, "%.9f\n", end);
@@ -94,13 +78,54 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     }
     std::lock_guard lock(probeMutex);
     ++stats.presents;
-    stats.presentSeconds += end - *presentStartedAt;
-    presentStartedAt.reset();
-    if (probe.active && probe.uploaded) {
+    stats.presentSeconds += end - started;
+    if (probe.active && shows() == probe.lit) {
         probe.active = false;
         probe.presentedAt = end;
         probeDone.notify_all();
     }
+}
+
+void noteSurfaceUpdate(SDL_Window* window, double started) {
+    noteHandOver(started, [&] {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window);
+        return surface && surface->format->BytesPerPixel == 4 &&
+               cellLit(surface->pixels, surface->pitch, surface->w, surface->h,
+                       SDL_MapRGB(surface->format, 0, 0, 0));
+    });
+}
+}  // namespace
+
+extern "C" {
+int __wrap_SDL_UpdateWindowSurface(SDL_Window* window) {
+    const double started = wallSeconds();
+    const int result = __real_SDL_UpdateWindowSurface(window);
+    noteSurfaceUpdate(window, started);
+    return result;
+}
+
+int __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+    const double started = wallSeconds();
+    const int result = __real_SDL_UpdateWindowSurfaceRects(window, rects, count);
+    noteSurfaceUpdate(window, started);
+    return result;
+}
+
+// On a renderer the picture is read back just before it goes to the window.
+void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+    const double started = wallSeconds();
+    bool lit = false;
+    if (std::lock_guard lock(probeMutex); probe.active) {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer, &width, &height);
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                 width * 4) == 0) {
+            lit = cellLit(pixels.data(), width * 4, width, height, 0xFF000000);
+        }
+    }
+    __real_SDL_RenderPresent(renderer);
+    noteHandOver(started, [&] { return lit; });
 }
 
 SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int capture,
@@ -109,6 +134,7 @@ SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int capture,
     {
         std::lock_guard lock(audioMutex);
         fills.clear();
+        openedAt = wallSeconds();
     }
     programCallback = desired->callback;
     programUserdata = desired->userdata;
@@ -126,7 +152,7 @@ PresentStats presentStats() {
 
 void startEchoProbe(int row, int column, bool lit) {
     std::lock_guard lock(probeMutex);
-    probe = EchoProbe{true, row, column, lit, false, std::nullopt};
+    probe = EchoProbe{true, row, column, lit, std::nullopt};
 }
 
 std::optional<double> awaitEchoProbe(double timeoutSeconds) {
@@ -142,4 +168,9 @@ void reportFirstPresentTo(int fd) { firstPresentFd = fd; }
 std::vector<AudioFill> audioFills() {
     std::lock_guard lock(audioMutex);
     return fills;
+}
+
+double audioOpenedAt() {
+    std::lock_guard lock(audioMutex);
+    return openedAt;
 }

@@ -13,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev
           console-setup-linux unifont)
-test_packages=(clang libclang-rt-14-dev xvfb xauth xdotool x11-apps)
+test_packages=(clang libclang-rt-14-dev xvfb xauth xdotool x11-apps libx11-dev)
 web_packages=(emscripten nodejs chromium console-setup-linux unifont)
 
 install_missing() {

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
@@ -19,7 +19,7 @@ VirtualDisplay::VirtualDisplay() {
         dup2(devNull, STDERR_FILENO);
         const std::string fd = std::to_string(ready[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "800x600x24", static_cast<char*>(nullptr));
+               screen.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);

@@ -7,7 +7,8 @@
 // An X server on the first free display; DISPLAY names it while it lives.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // `screen` as Xvfb takes it: WIDTHxHEIGHTxDEPTH.
+    explicit VirtualDisplay(const std::string& screen = "800x600x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -131,10 +131,10 @@ private:
     void closeAudioWhenQuiet(double time);
     void handle(const SDL_Event& event);
     void pumpEvents();
-    void waitForEvents(double seconds);
+    void waitForEvents(double seconds, bool precise = true);
     void toggleFullscreen();
     double secondsToPresent(double time) const;
-    void presentIfDue(double time);
+    bool presentIfDue(double time);
     void present(double time);
     void presentOnRenderer(const PresentPlan& plan);
     void presentOnSurface(const PresentPlan& plan);
@@ -238,8 +238,10 @@ void WindowBackend::sleepUntil(double deadline, bool wakeOnKey) {
             catchingUp = wakeAt > deadline;
             return;
         }
-        presentIfDue(time);
-        waitForEvents(std::min(wakeAt, time + secondsToPresent(time)) - now());
+        // A present moves the next one, and with it the wake-up, on.
+        if (presentIfDue(time)) continue;
+        // Past its deadline a wait need not end to the microsecond.
+        waitForEvents(std::min(wakeAt, time + secondsToPresent(time)) - now(), wakeAt == deadline);
     }
 }
 
@@ -370,11 +372,12 @@ void WindowBackend::pumpEvents() {
 }
 
 // Whole milliseconds wait on window events, so a key ends the wait at once;
-// the rest is slept precisely.
-void WindowBackend::waitForEvents(double seconds) {
-    if (seconds >= 0.001) {
+// the rest is slept precisely, or else taken as one more millisecond.
+void WindowBackend::waitForEvents(double seconds, bool precise) {
+    const int wholeMs = precise ? int(seconds * 1000) : int(std::ceil(seconds * 1000));
+    if (wholeMs >= 1) {
         SDL_Event event;
-        const bool got = SDL_WaitEventTimeout(&event, int(seconds * 1000));
+        const bool got = SDL_WaitEventTimeout(&event, wholeMs);
         pumpedAt = now();
         if (got) handle(event);
     } else if (seconds > 0) {
@@ -403,10 +406,10 @@ double WindowBackend::secondsToPresent(double time) const {
     return (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds - time;
 }
 
-void WindowBackend::presentIfDue(double time) {
-    if (presentWanted(currentFrame(), presented, time) && secondsToPresent(time) <= 0) {
-        present(time);
-    }
+bool WindowBackend::presentIfDue(double time) {
+    if (!presentWanted(currentFrame(), presented, time) || secondsToPresent(time) > 0) return false;
+    present(time);
+    return true;
 }
 
 void WindowBackend::present(double time) {
