@@ -51,6 +51,37 @@ describe('the same pictures as the runner at the same clock', () => {
   });
 });
 
+describe('the page', () => {
+  test('the screen takes the largest whole multiple that fits, and keeps the focus', async () => {
+    const page = await openGame(browser, server.url);
+    // The bar under the screen takes about 40 pixels of the height.
+    for (const [width, height, shown] of [[800, 600, 640], [1400, 1040, 1280], [1400, 980, 640],
+                                          [2000, 1500, 1920], [600, 400, 640]]) {
+      await page.setViewportSize({width, height});
+      await page.waitForTimeout(100);
+      const got = await page.evaluate(() => document.getElementById('screen').style.width);
+      assert.equal(got, `${shown}px`, `case=${width}x${height}`);
+    }
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).imageRendering),
+                 'pixelated');
+    await page.close();
+  });
+
+  test('Alt+Enter and the button switch fullscreen; the key does not reach the game', async () => {
+    const page = await openGame(browser, server.url);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.deepEqual(await page.evaluate(() => window.vextrel.keysRead), []);
+    await page.close();
+  });
+});
+
 describe('sound', () => {
   test('a click starts the device; the first descent\'s tune plays through the synth', async () => {
     const page = await openGame(browser, server.url);
