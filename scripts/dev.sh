@@ -4,6 +4,7 @@
 #   scripts/dev.sh play   build and start the game in a window
 #   scripts/dev.sh test   build and run every test
 #   scripts/dev.sh build  only build
+#   scripts/dev.sh web    build the web page (build-web/) and serve it on 127.0.0.1
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,6 +18,7 @@ test_packages=(clang libclang-rt-14-dev xvfb xauth xdotool x11-apps libx11-dev)
 test_packages+=(openbox x11-utils)
 # The install tests: the validators of the desktop files and man pages, and the .deb.
 test_packages+=(desktop-file-utils appstream mandoc dpkg-dev file)
+web_packages=(emscripten nodejs chromium console-setup-linux unifont)
 
 install_missing() {
     local missing=()
@@ -38,6 +40,25 @@ build_in() {
     cmake --build "$dir" -j"$jobs"
 }
 
+# The web build: Debian's emscripten runs its tools on Debian's node modules,
+# and the font generator runs under node at build time.
+build_web() {
+    install_missing "${web_packages[@]}"
+    command -v npm >/dev/null || install_missing npm
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CROSSCOMPILING_EMULATOR=node >/dev/null
+    cmake --build "$root/build-web" -j"$jobs"
+}
+
+# The browser tests against the native build's headless runner.
+web_tests() {
+    (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    (cd "$root/tests/web" &&
+        VEXTREL_WEB_DIR="$root/build-web/web" VEXTREL_HEADLESS="$build/tools/vextrel-headless" \
+            node --test)
+}
+
 case "${1:-}" in
 play)
     install_missing "${packages[@]}"
@@ -53,12 +74,19 @@ test)
     install_missing "${packages[@]}" "${test_packages[@]}"
     build_in "$build"
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    echo "== Web build (build-web) and browser tests"
+    build_web
+    web_tests
     if [ -x "$root/scripts/extra-tests.sh" ]; then
         "$root/scripts/extra-tests.sh" "$root" "$jobs"
     fi
     ;;
+web)
+    build_web
+    exec node "$root/scripts/serve-web.mjs" "$root/build-web/web" "${PORT:-8080}"
+    ;;
 *)
-    echo "usage: scripts/dev.sh play|test|build" >&2
+    echo "usage: scripts/dev.sh play|test|build|web" >&2
     exit 2
     ;;
 esac

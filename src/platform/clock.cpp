@@ -3,8 +3,8 @@
 #include "platform/clock.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -55,7 +55,10 @@ float randomUnit() {
 
 // The generator's own state goes into the seed, so two reseeds in one clock tick differ.
 void seedFromClock() {
-    const uint64_t time = std::bit_cast<uint64_t>(backend().timeOfDay());
+    const double timeOfDay = backend().timeOfDay();
+    // The bits of the double, copied: not every standard library has std::bit_cast.
+    uint64_t time = 0;
+    std::memcpy(&time, &timeOfDay, sizeof time);
     std::seed_seq seed{uint32_t(time), uint32_t(time >> 32), uint32_t(generator()),
                        uint32_t(generator())};
     generator.seed(seed);

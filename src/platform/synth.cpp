@@ -7,11 +7,13 @@
 
 namespace {
 constexpr double peakAmplitude = 0.25 * 32767;
-constexpr double rampSamples = 0.0025 * sampleRateHz;
-// Above this a square's harmonics would all fold back; such tones stay silent.
-constexpr int highestAudibleHz = sampleRateHz / 4;
+constexpr double rampSeconds = 0.0025;
 
-bool audible(int frequencyHz) { return frequencyHz > 0 && frequencyHz <= highestAudibleHz; }
+// Above a quarter of the rate a square's harmonics would all fold back; such
+// tones stay silent.
+bool audible(const SquareSynth& synth, int frequencyHz) {
+    return frequencyHz > 0 && frequencyHz <= synth.rateHz / 4;
+}
 
 // The correction that smooths a step of the naive square at phase 0.
 double polyBlep(double t, double dt) {
@@ -37,8 +39,8 @@ double squareAt(double phase, double dt) {
 // ended: a tone that follows at once carries on seamlessly, however late it was
 // queued, and every start and stop is a short ramp.
 double nextGain(const SquareSynth& synth) {
-    constexpr double step = 1 / rampSamples;
-    const bool sounding = !synth.tones.empty() && audible(synth.tones.front().frequencyHz);
+    const double step = 1 / (rampSeconds * synth.rateHz);
+    const bool sounding = !synth.tones.empty() && audible(synth, synth.tones.front().frequencyHz);
     return sounding ? std::min(1.0, synth.gain + step) : std::max(0.0, synth.gain - step);
 }
 
@@ -50,13 +52,13 @@ void dropRendered(SquareSynth& synth) {
 
 int16_t nextSample(SquareSynth& synth) {
     dropRendered(synth);
-    if (!synth.tones.empty() && audible(synth.tones.front().frequencyHz)) {
+    if (!synth.tones.empty() && audible(synth, synth.tones.front().frequencyHz)) {
         synth.soundingHz = synth.tones.front().frequencyHz;
     }
     synth.gain = nextGain(synth);
     ++synth.position;
     if (synth.gain <= 0) return 0;
-    const double dt = double(synth.soundingHz) / sampleRateHz;
+    const double dt = double(synth.soundingHz) / synth.rateHz;
     const double value = squareAt(synth.phase, dt) * synth.gain * peakAmplitude;
     synth.phase = std::fmod(synth.phase + dt, 1.0);
     return int16_t(std::lround(value));
@@ -73,7 +75,7 @@ void pushTone(SquareSynth& synth, int frequencyHz, double seconds) {
     }
     synth.runSeconds += std::max(0.0, seconds);
     const uint64_t end =
-        synth.runStartSample + uint64_t(std::llround(synth.runSeconds * sampleRateHz));
+        synth.runStartSample + uint64_t(std::llround(synth.runSeconds * synth.rateHz));
     synth.tones.push_back({frequencyHz, std::max(end, synth.position)});
 }
 

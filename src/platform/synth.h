@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <deque>
 
+// The rate of the window and headless backends; the web page plays at its device's.
 inline constexpr int sampleRateHz = 44100;
 
 struct SquareSynth {
+    int rateHz = sampleRateHz;
     struct Tone {
         int frequencyHz = 0;
         uint64_t endSample = 0;  // on the synth's own sample count

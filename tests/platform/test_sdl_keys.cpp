@@ -2,6 +2,9 @@
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/sdl/keys.h"
 
 namespace {
@@ -158,5 +161,33 @@ TEST(SdlKeys, TypedTextMapsToCodePage437) {
     for (const auto &c : cases) {
         EXPECT_EQ(keysForText(c.text), c.expected) << "case=" << testing::PrintToString(c.text);
     }
+}
+// The browser test reads the same table, so both backends give the same codes.
+TEST(SdlKeys, SharedKeyTableWithTheWebPage) {
+    std::ifstream table(VEXTREL_SOURCE_DIR "/tests/web/key_cases.tsv");
+    ASSERT_TRUE(table) << "no key table";
+    int cases = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string domKey, sdlKey, codes;
+        std::getline(fields, domKey, '\t');
+        std::getline(fields, sdlKey, '\t');
+        std::getline(fields, codes);
+        std::string expected;
+        std::istringstream numbers(codes);
+        for (int number = 0; numbers >> number;) expected += char(number);
+        std::string got;
+        if (sdlKey == "text") {
+            for (const std::string &key : keysForText(domKey)) got += key;
+        } else {
+            const SDL_Keycode key = SDL_GetKeyFromName(sdlKey.c_str());
+            ASSERT_NE(key, SDLK_UNKNOWN) << "case=" << sdlKey;
+            got = keyForPress(key).value_or("");
+        }
+        EXPECT_EQ(got, expected) << "case=" << domKey;
+        ++cases;
+    }
+    EXPECT_GT(cases, 20);
 }
 }  // namespace

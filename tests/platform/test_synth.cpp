@@ -62,6 +62,32 @@ TEST(Synth, AToneHasItsPeriodLengthAndLevel) {
     }
 }
 
+// The web page plays at its device's rate: lengths, pitch, the ramp and the
+// audible limit follow the rate.
+TEST(Synth, OtherRatesKeepLengthPitchAndRamp) {
+    for (const int rate : {22050, 48000, 96000}) {
+        SquareSynth synth;
+        synth.rateHz = rate;
+        pushTone(synth, 440, 0.25);
+        pushTone(synth, rate / 4 + 1, 0.1);
+        const auto length = size_t(std::llround(0.25 * rate));
+        const auto tone = render(synth, length);
+        EXPECT_EQ(tonesPending(synth), 1u) << "case=" << rate;
+        const auto rising = risingCrossings(tone);
+        ASSERT_GE(rising.size(), 2u) << "case=" << rate;
+        const double period = double(rising.back() - rising.front()) / double(rising.size() - 1);
+        EXPECT_NEAR(period, double(rate) / 440, 0.01 * rate / 440) << "case=" << rate;
+        // The first samples climb over 2.5 ms of this rate.
+        const auto ramp = size_t(0.0025 * rate);
+        EXPECT_LT(std::abs(int(tone[ramp / 4])), 0.5 * peak) << "case=" << rate;
+        // The tone above a quarter of the rate is silent once the ramp down is over.
+        const auto after = render(synth, size_t(0.1 * rate));
+        for (size_t i = 2 * ramp; i < after.size(); ++i) {
+            ASSERT_EQ(after[i], 0) << "case=" << rate << " sample " << i;
+        }
+    }
+}
+
 TEST(Synth, SilenceIsZero) {
     const struct {
         const char* name;

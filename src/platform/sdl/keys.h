@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Typed text goes through keysForText of the shared key table.
+#include "platform/key_table.h"
+
 // The key a press gives by itself: Esc, Enter, Backspace and Tab as their codes,
 // function and cursor keys as "\0" and the scan code; nothing for other keys,
 // whose characters arrive as typed text.
@@ -15,6 +18,3 @@ std::optional<std::string> keyForPress(SDL_Keycode key);
 bool togglesFullscreen(SDL_Keycode key, uint16_t modifiers);
 // Alt+M turns the sound off and on.
 bool togglesMute(SDL_Keycode key, uint16_t modifiers);
-// One key per character of typed UTF-8 text that has a printable place in
-// code page 437; other characters and broken sequences are dropped.
-std::vector<std::string> keysForText(const std::string& utf8);

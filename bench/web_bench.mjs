@@ -1,0 +1,160 @@
+// The benchmark of the web build in headless Chromium: sizes, time to the first
+// frame, the title's pace against the headless runner's nominal times, the
+// browser's processor share at each prompt and in the animation, and key to echo.
+//   node bench/web_bench.mjs      (after scripts/dev.sh test or web; about three minutes)
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {launchBrowser, openGame, pressKey, runHeadless, servePage, webDir,
+        gzipSize, waitForText} from '../tests/web/support.mjs';
+
+const frameMs = 1000 / 60;
+const shareSeconds = 10;
+
+function line(figure, measured, goal = '') { console.log(`${figure} | ${measured} | ${goal}`); }
+
+// /proc counts in hundredths of a second: over 10 s a share resolves to 0.001.
+function shareText(value) { return value < 0.001 ? 'below 0.001' : value.toFixed(4); }
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// Processor seconds of the browser: every process below this one, from /proc.
+function processorSeconds() {
+  const ticks = 100;
+  const children = new Map();
+  const own = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const parent = Number(fields[1]);
+    own.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(entry));
+  }
+  let total = 0;
+  const stack = [...(children.get(process.pid) || [])];
+  while (stack.length) {
+    const pid = stack.pop();
+    total += own.get(pid) || 0;
+    stack.push(...(children.get(pid) || []));
+  }
+  return total;
+}
+
+// The share over `seconds`, after the page settled for `settleSeconds` (the
+// audio device rests two seconds after the last tone).
+async function share(page, seconds = shareSeconds, settleSeconds = 3) {
+  await new Promise((resolve) => setTimeout(resolve, settleSeconds * 1000));
+  const before = processorSeconds();
+  const started = Date.now();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  return (processorSeconds() - before) / ((Date.now() - started) / 1000);
+}
+
+function sizes() {
+  let raw = 0, gzipped = 0;
+  for (const name of fs.readdirSync(webDir).sort()) {
+    const file = path.join(webDir, name);
+    const [r, g] = [fs.statSync(file).size, gzipSize(file)];
+    raw += r;
+    gzipped += g;
+    line(`Size: ${name}`, `${(r / 1024).toFixed(1)} KB, ${(g / 1024).toFixed(1)} KB gzipped`);
+  }
+  line('Size: all files', `${(raw / 1024).toFixed(1)} KB, ${(gzipped / 1024).toFixed(1)} KB gzipped`,
+       'under 250 KB gzipped');
+}
+
+async function firstFrame(browser, url) {
+  const times = [];
+  for (let i = 0; i < 9; i++) {
+    const page = await openGame(browser, url);
+    times.push(await page.evaluate(() => window.vextrel.firstFrameMs()));
+    await page.close();
+  }
+  line('Start: navigation to the first frame on the canvas, median of 9',
+       `${median(times).toFixed(1)} ms (${Math.min(...times).toFixed(1)} to ${Math.max(...times).toFixed(1)})`,
+       'under 100 ms');
+}
+
+// Times of the tune that starts each descent at y = 210, on the page's clock and
+// on the runner's nominal (virtual) clock.
+async function pace(browser, url) {
+  const seconds = 70;
+  const headless = runHeadless({keys: '', clock: '12:00:00', lingerSeconds: seconds});
+  const nominal = headless.events.filter((e) => e.ev === 'music').map((e) => e.t);
+  const page = await openGame(browser, url + '?clock=12:00:00');
+  const animationShare = page.waitForTimeout(nominal[0] * 1000 + 2000)
+                             .then(() => share(page, 30, 0));
+  await page.waitForFunction((n) => window.vextrel.events.filter((e) => e.kind === 'music').length >= n,
+                             nominal.length, {timeout: (seconds + 20) * 1000, polling: 500});
+  const shown = (await page.evaluate(() => window.vextrel.events))
+                    .filter((e) => e.kind === 'music').map((e) => e.seconds);
+  line('Pace: page / nominal time, start to the first descent\'s tune',
+       (shown[0] / nominal[0]).toFixed(4), '1.000 ± 0.005');
+  const last = nominal.length - 1;
+  line(`Pace: the same over ${(nominal[last] - nominal[0]).toFixed(0)} s of the animation`,
+       ((shown[last] - shown[0]) / (nominal[last] - nominal[0])).toFixed(4), '1.000 ± 0.005');
+  line('Animation: browser processes\' processor / wall over 30 s of the title animation',
+       (await animationShare).toFixed(4));
+  await page.close();
+}
+
+async function prompts(browser, url) {
+  const page = await openGame(browser, url);
+  await pressKey(page, 'x');  // also starts the sound, as a player's first key does
+  await waitForText(page, (text) => text.includes('How many players'));
+  line('Idle: browser processes at the player-count prompt (sound started), 10 s after 3 s',
+       shareText(await share(page)), 'under 0.01');
+  await pressKey(page, '1');
+  await waitForText(page, (text) => text.includes('Name of player 1'));
+  line('Idle: at the name prompt (cursor blinking)', shareText(await share(page)),
+       'under 0.01');
+
+  // Key to echo: the keydown's time stamp to the present that shows the letter.
+  const latencies = [];
+  for (let i = 0; i < 20; i++) {
+    await page.waitForTimeout(137);
+    const presentsBefore = await page.evaluate(() => {
+      window.benchKeyAt = null;
+      window.addEventListener('keydown', (e) => { window.benchKeyAt = e.timeStamp; }, {once: true});
+      return window.vextrel.presents();
+    });
+    await pressKey(page, i % 2 ? 'Backspace' : 'q');
+    await page.waitForFunction((n) => window.vextrel.presents() > n, presentsBefore);
+    latencies.push(await page.evaluate(() => window.vextrel.lastPresentMs() - window.benchKeyAt));
+  }
+  latencies.sort((a, b) => a - b);
+  line('Input: keydown to the present with its echo, of one frame (16.7 ms), 20 keys',
+       `median ${(median(latencies) / frameMs).toFixed(2)} (${median(latencies).toFixed(1)} ms), ` +
+           `largest ${(latencies.at(-1) / frameMs).toFixed(2)} (${latencies.at(-1).toFixed(1)} ms)`,
+       'within one frame');
+
+  await page.keyboard.type('Tester');
+  await pressKey(page, 'Enter');
+  await waitForText(page, (text) => text.includes('Guess a letter'));
+  line('Idle: at "Guess a letter"', shareText(await share(page)), 'under 0.01');
+  await page.close();
+}
+
+const server = await servePage();
+const browser = await launchBrowser();
+console.log('Figure | Measured | Goal');
+console.log('---|---|---');
+try {
+  sizes();
+  await firstFrame(browser, server.url);
+  await prompts(browser, server.url);
+  await pace(browser, server.url);
+} finally {
+  await browser.close();
+  server.close();
+}

@@ -1,0 +1,84 @@
+// Reads the text grid back from the screen's pixels, for the headless runner's
+// shots and for the web page's tests.
+#include "platform/headless/read_back.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/font.h"
+
+namespace {
+
+constexpr int textRows = 30;
+constexpr int textColumns = 80;
+constexpr int cellWidth = 8;
+constexpr int cellHeight = 16;
+
+using Glyph = std::array<uint8_t, cellHeight>;
+
+// Each glyph bitmap with the lowest code that draws it; blank glyphs left out.
+const std::map<Glyph, int>& glyphCodes() {
+    static const std::map<Glyph, int> codes = [] {
+        std::map<Glyph, int> found;
+        for (int code = 0; code < 256; ++code) {
+            const Glyph& glyph = fontGlyphs[size_t(code)];
+            bool blank = std::all_of(glyph.begin(), glyph.end(), [](uint8_t r) { return r == 0; });
+            if (!blank) found.emplace(glyph, code);
+        }
+        return found;
+    }();
+    return codes;
+}
+
+// Marks a cell that is no glyph in one colour, unlike any character the game prints.
+constexpr char unknownCell[] = "\uFFFD";
+
+std::string readCell(const ScreenPixels& pixels, int row, int column) {
+    Glyph shape{};
+    int colour = 0;
+    for (int y = 0; y < cellHeight; ++y) {
+        for (int x = 0; x < cellWidth; ++x) {
+            size_t at = size_t(row * cellHeight + y) * screenWidth + size_t(column * cellWidth + x);
+            int here = pixels[at];
+            if (here == 0) continue;
+            if (colour != 0 && here != colour) return unknownCell;
+            colour = here;
+            shape[size_t(y)] |= uint8_t(0x80 >> x);
+        }
+    }
+    if (colour == 0) return " ";
+    auto code = glyphCodes().find(shape);
+    return code == glyphCodes().end() ? unknownCell : utf8(fontUnicode[size_t(code->second)]);
+}
+
+}  // namespace
+
+std::string utf8(uint32_t codePoint) {
+    std::string out;
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | (codePoint >> 6));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | (codePoint >> 12));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | (codePoint >> 18));
+        out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+    return out;
+}
+
+std::vector<std::string> readBackText(const ScreenPixels& pixels) {
+    std::vector<std::string> lines;
+    for (int row = 0; row < textRows; ++row) {
+        std::string line;
+        for (int column = 0; column < textColumns; ++column) line += readCell(pixels, row, column);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}

@@ -1,0 +1,88 @@
+// The one table of key codes and the typed-text mapping, for every backend.
+#include "platform/key_table.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/font.h"
+
+namespace {
+// Decodes one UTF-8 sequence at `at`, advancing past it; nothing if it is broken.
+std::optional<uint32_t> nextCodePoint(const std::string& text, size_t& at) {
+    const auto lead = uint8_t(text[at++]);
+    if (lead < 0x80) return lead;
+    int trailing = 0;
+    uint32_t point = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        trailing = 1;
+        point = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        trailing = 2;
+        point = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        trailing = 3;
+        point = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    for (int i = 0; i < trailing; ++i) {
+        if (at >= text.size() || (uint8_t(text[at]) & 0xC0) != 0x80) return std::nullopt;
+        point = (point << 6) | (uint8_t(text[at++]) & 0x3F);
+    }
+    // Overlong forms would let a control code in by another spelling.
+    constexpr std::array<uint32_t, 4> smallest{0, 0x80, 0x800, 0x10000};
+    if (point < smallest[size_t(trailing)] || point > 0x10FFFF) return std::nullopt;
+    return point;
+}
+
+// Control codes come only from their own keys, never from text that shows their glyph.
+bool printableCode(int code) { return code >= 32 && code != 127; }
+
+std::optional<int> codeFor(uint32_t point) {
+    for (int code = 0; code < 256; ++code) {
+        if (printableCode(code) && fontUnicode[size_t(code)] == point) return code;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+std::string keyCodes(NamedKey key) {
+    // A character code, or a scan code that follows "\0".
+    struct Codes {
+        NamedKey key;
+        int code;
+        bool scan;
+    };
+    static constexpr std::array<Codes, 26> table{{
+        {NamedKey::escape, 27, false},   {NamedKey::enter, 13, false},
+        {NamedKey::backspace, 8, false}, {NamedKey::tab, 9, false},
+        {NamedKey::f1, 59, true},        {NamedKey::f2, 60, true},
+        {NamedKey::f3, 61, true},        {NamedKey::f4, 62, true},
+        {NamedKey::f5, 63, true},        {NamedKey::f6, 64, true},
+        {NamedKey::f7, 65, true},        {NamedKey::f8, 66, true},
+        {NamedKey::f9, 67, true},        {NamedKey::f10, 68, true},
+        {NamedKey::f11, 133, true},      {NamedKey::f12, 134, true},
+        {NamedKey::home, 71, true},      {NamedKey::up, 72, true},
+        {NamedKey::pageUp, 73, true},    {NamedKey::left, 75, true},
+        {NamedKey::right, 77, true},     {NamedKey::end, 79, true},
+        {NamedKey::down, 80, true},      {NamedKey::pageDown, 81, true},
+        {NamedKey::insert, 82, true},    {NamedKey::del, 83, true},
+    }};
+    for (const Codes& entry : table) {
+        if (entry.key != key) continue;
+        return entry.scan ? std::string{'\0', char(entry.code)} : std::string(1, char(entry.code));
+    }
+    return {};
+}
+
+std::vector<std::string> keysForText(const std::string& utf8) {
+    std::vector<std::string> keys;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const auto point = nextCodePoint(utf8, at);
+        if (!point) continue;
+        if (const auto code = codeFor(*point)) keys.push_back(std::string(1, char(*code)));
+    }
+    return keys;
+}
