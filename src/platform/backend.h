@@ -27,6 +27,9 @@ struct Frame {
     std::array<uint8_t, screenWidth * screenHeight> lit{};
     std::array<uint8_t, screenWidth * screenHeight> drawn{};
     std::array<uint8_t, screenWidth * screenHeight> shown{};
+    // Rows drawn on since the previous present, or still waiting to show an
+    // erase: only these can differ from `shown`.
+    std::array<uint8_t, screenHeight> changedRows{};
     uint64_t generation = 0;
     // The blinking line-input cursor, drawn over the picture by the backend only.
     bool inputCursorShown = false;

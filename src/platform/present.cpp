@@ -20,6 +20,7 @@ PixelRect underline(const CursorMark& cursor) {
 }
 
 bool rowChanged(const Frame& frame, int y) {
+    if (!frame.changedRows[size_t(y)]) return false;
     const size_t at = size_t(y) * screenWidth;
     return std::memcmp(frame.lit.data() + at, frame.shown.data() + at, screenWidth) != 0;
 }

@@ -42,6 +42,7 @@ void setPixel(Frame& frame, int x, int y, int colour) {
     frame.pixels[p] = c;
     const uint8_t lit = litAfter(frame, p, c);
     if (c != 0) frame.drawn[p] = 1;
+    frame.changedRows[size_t(y)] = 1;
     if (frame.lit[p] != lit) {
         frame.lit[p] = lit;
         changed = true;
@@ -143,6 +144,7 @@ void scrollUp(Frame& frame, int rows) {
         std::memmove(plane->data(), plane->data() + shift, moved);
         std::memset(plane->data() + moved, 0, shift);
     }
+    frame.changedRows.fill(1);
     ++frame.generation;
 }
 
@@ -152,6 +154,7 @@ void blankFrame(Frame& frame) {
     if (!anyLit) return;
     frame.pixels.fill(0);
     for (size_t p = 0; p < frame.lit.size(); ++p) frame.lit[p] = litAfter(frame, p, 0);
+    frame.changedRows.fill(1);
     ++frame.generation;
 }
 
@@ -159,17 +162,26 @@ void resetFrame(Frame& frame) {
     frame.pixels.fill(0);
     frame.lit.fill(0);
     frame.drawn.fill(0);
+    frame.changedRows.fill(1);
     frame.inputCursorShown = false;
     ++frame.generation;
 }
 
 void presentDone(Frame& frame) {
-    frame.shown = frame.lit;
-    frame.drawn.fill(0);
-    // Pixels erased since the present are still in `lit`; the backend must see a
-    // new generation to show them gone.
-    if (frame.lit != frame.pixels) {
-        frame.lit = frame.pixels;
-        ++frame.generation;
+    bool erasesLeft = false;
+    for (size_t y = 0; y < frame.changedRows.size(); ++y) {
+        if (!frame.changedRows[y]) continue;
+        const size_t at = y * screenWidth;
+        std::memcpy(frame.shown.data() + at, frame.lit.data() + at, screenWidth);
+        std::memset(frame.drawn.data() + at, 0, screenWidth);
+        // Pixels erased since the present are still lit; the row stays changed
+        // until a present has shown them gone.
+        const bool erased =
+            std::memcmp(frame.lit.data() + at, frame.pixels.data() + at, screenWidth) != 0;
+        if (erased) std::memcpy(frame.lit.data() + at, frame.pixels.data() + at, screenWidth);
+        frame.changedRows[y] = erased;
+        erasesLeft |= erased;
     }
+    // The backend must see a new generation to show the erases.
+    if (erasesLeft) ++frame.generation;
 }
