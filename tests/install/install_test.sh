@@ -29,6 +29,7 @@ fail() {
 expected_files() {
     echo "$bindir/vextrel"
     echo "$bindir/vextrel-headless"
+    echo "$bindir/vextrel-check"
     (cd "$source/data" && find . -type f ! -name '.*' | sed "s|^\./|$datadir/vextrel/|")
     echo "$datarootdir/applications/$app_id.desktop"
     echo "$datarootdir/metainfo/$app_id.metainfo.xml"
@@ -46,7 +47,7 @@ check_layout() {
     while read -r file; do
         [ -f "$top/$file" ] || fail "not installed: $file"
     done < <(expected_files)
-    for program in vextrel vextrel-headless; do
+    for program in vextrel vextrel-headless vextrel-check; do
         [ -x "$top/$bindir/$program" ] || fail "not executable: $bindir/$program"
     done
     [ ! -e "$top/$datadir/vextrel/.gitattributes" ] || fail "the library's .gitattributes was installed"
@@ -122,6 +123,14 @@ check_play() {
     esac
     grep -qi ",${category#Catergory: }"$'\r'"\?\$" "$library"/*.txt ||
         fail "\"${category#Catergory: }\" is no category of the installed library"
+
+    # The installed checker, from the same empty folder, checks the library
+    # installed beside it and finds nothing wrong with it.
+    local checked
+    checked=$(cd "$here" && env -u XDG_DATA_HOME HOME="$home" XDG_DATA_DIRS=/nonexistent \
+        "$top/$bindir/vextrel-check") || fail "vextrel-check on the installed library: $checked"
+    grep -qx "library: $library" <<<"$checked" || fail "vextrel-check did not check $library: $checked"
+    grep -qx "0 errors, 0 warnings" <<<"$checked" || fail "vextrel-check found faults: $checked"
 
     # Without the installed library nothing is found, and stderr names the
     # installed folder among the places looked at: it was that folder that played.
