@@ -129,6 +129,20 @@ const std::vector<CheckCase>& checkCases() {
           "category: a pair is phrase, comma, category; write a comma and its category behind "
           "it"},
          1},
+        {"a phrase without its category before other pairs: the line that lacks it is named",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN\r\nRAIN,WEATHER\r\nCat,Pet\r\n"}},
+         {"a.txt:5:1: error: Input past end of file: the phrase \"SUN\" (line 2) has no "
+          "category: the game takes \"RAIN\" from the next line as its category and every pair "
+          "after it is out of step, until the last phrase \"Pet\" (line 4) is left without a "
+          "category; write a comma and its category behind \"SUN\""},
+         1},
+        {"an unquoted phrase with a comma before other pairs",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nHello, world,Greeting\r\nCat,Pet\r\n"}},
+         {"a.txt:4:1: error: Input past end of file: line 2 holds more than one comma: the game "
+          "reads a pair and one more phrase from it and every pair after it is out of step, "
+          "until the last phrase \"Pet\" (line 3) is left without a category; put a phrase "
+          "that holds a comma in double quotes (\"Hello, world\",Greeting)"},
+         1},
         {"an empty phrase file and one with no pair, both reported",
          {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", ""}, {"b.txt", "Title\r\n"}},
          {"a.txt:1:1: error: Input past end of file: the file is empty: a phrase file begins "

@@ -178,6 +178,47 @@ std::string explainIndexEnd(const ItemFile& index, int namesRead) {
     return note.empty() ? why : why + "; " + note;
 }
 
+int lineOf(const ItemFile& file, size_t offset) {
+    return placeIn(file, skipBlanks(file.bytes, offset)).line;
+}
+
+// The first whole pair of this file, past its first line, whose phrase and category lie on
+// two lines: where a missing or extra comma puts every later pair out of step. None when
+// the first line holds a comma, which has a warning of its own.
+std::optional<size_t> firstSplitPair(const ItemFile& file, const PhraseLibrary& library,
+                                     size_t firstPair) {
+    for (size_t pair = firstPair; pair < library.categoryList.size(); ++pair) {
+        const PairPlace& place = library.placeList[pair];
+        const int phraseLine = lineOf(file, place.phraseAt);
+        if (phraseLine == 1) return std::nullopt;
+        if (phraseLine != lineOf(file, place.categoryAt)) return pair;
+    }
+    return std::nullopt;
+}
+
+// The line where the pairs fall out of step, rather than the end where the game stops.
+std::string explainOutOfStep(const ItemFile& file, const PhraseLibrary& library, size_t split,
+                             const std::string& lastPhrase, int lastLine) {
+    const PairPlace& place = library.placeList[split];
+    const std::string line = std::to_string(lineOf(file, place.phraseAt));
+    const std::string tail = " and every pair after it is out of step, until the last phrase " +
+                             inQuotes(lastPhrase) + " (line " + std::to_string(lastLine) +
+                             ") is left without a category; ";
+    const bool startsLine = place.phraseAt == 0 || file.bytes[place.phraseAt - 1] == '\n';
+    if (startsLine) {
+        const std::string& phrase = library.phraseList[split];
+        return "the phrase " + inQuotes(phrase) + " (line " + line +
+               ") has no category: the game takes " + inQuotes(library.categoryList[split]) +
+               " from the next line as its category" + tail +
+               "write a comma and its category "
+               "behind " +
+               inQuotes(phrase);
+    }
+    return "line " + line + " holds more than one comma: the game reads a pair and one more " +
+           "phrase from it" + tail +
+           "put a phrase that holds a comma in double quotes (\"Hello, world\",Greeting)";
+}
+
 // Why reading a phrase file met its end where an item must still be read.
 std::string explainPhraseEnd(const ItemFile& file, const PhraseLibrary& library, size_t firstPair) {
     const std::string& bytes = file.bytes;
@@ -215,6 +256,8 @@ std::string explainPhraseEnd(const ItemFile& file, const PhraseLibrary& library,
                   std::to_string(placeIn(file, place.phraseAt).line) +
                   "): the game reads them as one more phrase and finds no category; delete them" +
                   mendHint;
+        } else if (const auto split = firstSplitPair(file, library, firstPair)) {
+            why = explainOutOfStep(file, library, *split, phrase, placeIn(file, start).line);
         } else {
             const FilePlace at = placeIn(file, start);
             why = "the phrase " + inQuotes(phrase) + " (line " + std::to_string(at.line) +
