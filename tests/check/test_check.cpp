@@ -239,12 +239,19 @@ const std::vector<CheckCase>& checkCases() {
           "shows as the 2 characters \"\xE2\x94\xBC\xC3\xBC\"; code page 437 has no such "
           "character: write it another way"},
          0},
+        {"a tab in a phrase and in a category",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nRed\tBlue,Col\tour\r\n"}},
+         {"a.txt:2:1: warning: the phrase holds the control character 9 (shown as "
+          "\"\xE2\x97\x8B\"); delete it",
+          "a.txt:2:1: warning: the category holds the control character 9 (shown as "
+          "\"\xE2\x97\x8B\"); delete it"},
+         0},
         {"control characters, blanks the game drops, mixed line ends, text behind a Ctrl-Z",
          {{"vextrel.ini", "a.txt\r\n"},
           {"a.txt", "Title\r\n\"A\r\nB\",C\r\n  Sun ,Weather\r\nX,Y\nZ\r\n\x1aQ,R\r\n"}},
          {"a.txt:2:1: warning: the phrase holds the control characters 13 (shown as "
           "\"\xE2\x99\xAA\"), 10 (shown as \"\xE2\x97\x99\"); a quoted item runs on over line "
-          "ends up to its closing quote",
+          "ends up to its closing quote: close the quote on the line where it opens",
           "a.txt:4:3: warning: the game drops the blanks around the phrase; put it in double "
           "quotes to keep them",
           "a.txt:5:4: warning: 1 line ends in LF alone (the first is line 5), which the game "

@@ -523,10 +523,15 @@ void warnPair(LibraryWalk& walk, size_t k,
          {std::pair{"phrase", phrase}, std::pair{"category", category}}) {
         const std::string found = controlCharacters(text);
         if (!found.empty()) {
+            const bool several = found.find(',') != std::string::npos;
+            const bool lineEnd = text.find_first_of("\r\n") != std::string::npos;
             warn(walk, at,
                  std::string("the ") + what + " holds the control character" +
-                     (found.find(',') != std::string::npos ? "s " : " ") + found +
-                     "; a quoted item runs on over line ends up to its closing quote");
+                     (several ? "s " : " ") + found +
+                     (lineEnd   ? "; a quoted item runs on over line ends up to its closing "
+                                  "quote: close the quote on the line where it opens"
+                      : several ? "; delete them"
+                                : "; delete it"));
         }
     }
     if (phraseStart < bytes.size() && bytes[phraseStart] != '"' && !phrase.empty()) {
