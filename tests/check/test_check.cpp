@@ -98,7 +98,8 @@ const std::vector<CheckCase>& checkCases() {
           "\xE2\x94\x90"
           "a.txt\" in the library's folder (nor one whose name differs only in case); the name "
           "begins with the three bytes of a UTF-8 byte order mark, which the editor put at the "
-          "start of vextrel.ini: save it without one"},
+          "start of vextrel.ini: save it without one" +
+          mend},
          1},
         {"phrase file in LF line ends",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nSUN,WEATHER\n"}},

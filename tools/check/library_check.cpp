@@ -149,7 +149,8 @@ std::string explainOpen(const std::string& message, const std::string& name, boo
     if (name.rfind("\xEF\xBB\xBF", 0) == 0) {
         why +=
             "; the name begins with the three bytes of a UTF-8 byte order mark, which the "
-            "editor put at the start of vextrel.ini: save it without one";
+            "editor put at the start of vextrel.ini: save it without one" +
+            mendHint;
     }
     const std::string note = lineFeedNote(indexBytes);
     if (!note.empty()) why += "; vextrel.ini: " + note;
