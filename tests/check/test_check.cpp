@@ -232,11 +232,12 @@ const std::vector<CheckCase>& checkCases() {
           {"a.txt",
            "T\xC3\xAAte\r\nCAF\xC3\xA9 CR\xC3\xA9ME,DRINK\r\n\xC5\x81"
            "ODZ,PLACE\r\n"}},
-         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (bytes C3 A9), 2 times (the "
+         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (hex bytes C3 A9), 2 times (the "
           "first here), which the board "
-          "shows as the 2 characters \"\xE2\x94\x9C\xE2\x8C\x90\"; the single byte 82 shows it" +
+          "shows as the 2 characters \"\xE2\x94\x9C\xE2\x8C\x90\"; the single code page 437 byte "
+          "82 (hex) shows it" +
               mend,
-          "a.txt:3:1: warning: \"\xC5\x81\" is written in UTF-8 (bytes C5 81), which the board "
+          "a.txt:3:1: warning: \"\xC5\x81\" is written in UTF-8 (hex bytes C5 81), which the board "
           "shows as the 2 characters \"\xE2\x94\xBC\xC3\xBC\"; code page 437 has no such "
           "character: write it another way"},
          0},

@@ -439,12 +439,13 @@ void warnFileBytes(LibraryWalk& walk, const ReadFile& file) {
     for (const auto& [sequence, place] : characters) {
         std::string hex;
         for (char c : sequence) hex += (hex.empty() ? "" : " ") + hexByte(c);
-        std::string text = "\"" + sequence + "\" is written in UTF-8 (bytes " + hex + ")" +
+        std::string text = "\"" + sequence + "\" is written in UTF-8 (hex bytes " + hex + ")" +
                            timesFirstHere(counts[sequence]) + ", which the board shows as the " +
                            std::to_string(sequence.size()) + " characters " + inQuotes(sequence);
         const auto single = codePage437Byte(utf8CharacterAt(sequence, 0)->codePoint);
         if (single) {
-            text += "; the single byte " + hexByte(char(*single)) + " shows it" + mendHint;
+            text += "; the single code page 437 byte " + hexByte(char(*single)) +
+                    " (hex) shows it" + mendHint;
         } else {
             text += "; code page 437 has no such character: write it another way";
         }
