@@ -137,6 +137,15 @@ const std::vector<CheckCase>& checkCases() {
           "after it is out of step, until the last phrase \"Pet\" (line 4) is left without a "
           "category; write a comma and its category behind \"SUN\""},
          1},
+        {"a quoted phrase over two lines puts nothing out of step",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\n\"A\r\nB\",C\r\nRAIN\r\n"}},
+         {"a.txt:2:1: warning: the phrase holds the control characters 13 (shown as "
+          "\"\xE2\x99\xAA\"), 10 (shown as \"\xE2\x97\x99\"); a quoted item runs on over line "
+          "ends up to its closing quote: close the quote on the line where it opens",
+          "a.txt:5:1: error: Input past end of file: the phrase \"RAIN\" (line 4) has no "
+          "category: a pair is phrase, comma, category; write a comma and its category behind "
+          "it"},
+         1},
         {"an unquoted phrase with a comma before other pairs",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nHello, world,Greeting\r\nCat,Pet\r\n"}},
          {"a.txt:4:1: error: Input past end of file: line 2 holds more than one comma: the game "

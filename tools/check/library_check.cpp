@@ -192,7 +192,9 @@ std::optional<size_t> firstSplitPair(const ItemFile& file, const PhraseLibrary& 
         const PairPlace& place = library.placeList[pair];
         const int phraseLine = lineOf(file, place.phraseAt);
         if (phraseLine == 1) return std::nullopt;
-        if (phraseLine != lineOf(file, place.categoryAt)) return pair;
+        // A quoted phrase may hold line ends of its own.
+        const bool oneLine = library.phraseList[pair].find('\n') == std::string::npos;
+        if (oneLine && phraseLine != lineOf(file, place.categoryAt)) return pair;
     }
     return std::nullopt;
 }
@@ -211,9 +213,7 @@ std::string explainOutOfStep(const ItemFile& file, const PhraseLibrary& library,
         return "the phrase " + inQuotes(phrase) + " (line " + line +
                ") has no category: the game takes " + inQuotes(library.categoryList[split]) +
                " from the next line as its category" + tail +
-               "write a comma and its category "
-               "behind " +
-               inQuotes(phrase);
+               "write a comma and its category behind " + inQuotes(phrase);
     }
     return "line " + line + " holds more than one comma: the game reads a pair and one more " +
            "phrase from it" + tail +
