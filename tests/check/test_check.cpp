@@ -369,8 +369,9 @@ TEST(LibraryCheck, BadUsageIsStatus2) {
 
 // A newcomer's three broken copies of the bundled library: animals.txt saved
 // with LF line ends, with one more line end after its last pair, and with a
-// phrase without its category. Each gets one error naming animals.txt, the
-// line and the mend; --fix mends the first two, and the game then plays them.
+// phrase without its category (last, or among the others). Each gets one error
+// naming animals.txt, the line and the mend; --fix mends the first two, and the
+// game then plays them.
 TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
     const fs::path data = fs::path(VEXTREL_SOURCE_DIR) / "data";
     std::ifstream in(data / "animals.txt", std::ios::binary);
@@ -380,6 +381,8 @@ TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
     for (char c : animals) {
         if (c != '\r') lineFeeds += c;
     }
+    std::string withoutComma = animals;
+    withoutComma.erase(withoutComma.find(",Animal\r\nKangaroo"), 7);
     struct Copy {
         const char* name;
         std::string animals;
@@ -400,6 +403,9 @@ TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
          "animals.txt:" + std::to_string(lines + 2) +
              ":1: error: Input past end of file: the phrase \"Lonely\" (line " +
              std::to_string(lines + 1) + ") has no category",
+         false},
+        {"a phrase without its category among the others", withoutComma,
+         end + "the phrase \"Giraffe\" (line 3) has no category: the game takes \"Kangaroo\"",
          false},
     };
     for (const Copy& copy : copies) {
