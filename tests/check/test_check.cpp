@@ -98,7 +98,8 @@ const std::vector<CheckCase>& checkCases() {
           "\xE2\x94\x90"
           "a.txt\" in the library's folder (nor one whose name differs only in case); the name "
           "begins with the three bytes of a UTF-8 byte order mark, which the editor put at the "
-          "start of vextrel.ini: save it without one"},
+          "start of vextrel.ini: save it without one" +
+          mend},
          1},
         {"phrase file in LF line ends",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nSUN,WEATHER\n"}},
@@ -128,6 +129,29 @@ const std::vector<CheckCase>& checkCases() {
          {"a.txt:4:1: error: Input past end of file: the phrase \"RAIN\" (line 3) has no "
           "category: a pair is phrase, comma, category; write a comma and its category behind "
           "it"},
+         1},
+        {"a phrase without its category before other pairs: the line that lacks it is named",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN\r\nRAIN,WEATHER\r\nCat,Pet\r\n"}},
+         {"a.txt:5:1: error: Input past end of file: the phrase \"SUN\" (line 2) has no "
+          "category: the game takes \"RAIN\" from the next line as its category and every pair "
+          "after it is out of step, until the last phrase \"Pet\" (line 4) is left without a "
+          "category; write a comma and its category behind \"SUN\""},
+         1},
+        {"a quoted phrase over two lines puts nothing out of step",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\n\"A\r\nB\",C\r\nRAIN\r\n"}},
+         {"a.txt:2:1: warning: the phrase holds the control characters 13 (shown as "
+          "\"\xE2\x99\xAA\"), 10 (shown as \"\xE2\x97\x99\"); a quoted item runs on over line "
+          "ends up to its closing quote: close the quote on the line where it opens",
+          "a.txt:5:1: error: Input past end of file: the phrase \"RAIN\" (line 4) has no "
+          "category: a pair is phrase, comma, category; write a comma and its category behind "
+          "it"},
+         1},
+        {"an unquoted phrase with a comma before other pairs",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nHello, world,Greeting\r\nCat,Pet\r\n"}},
+         {"a.txt:4:1: error: Input past end of file: line 2 holds more than one comma: the game "
+          "reads a pair and one more phrase from it and every pair after it is out of step, "
+          "until the last phrase \"Pet\" (line 3) is left without a category; put a phrase "
+          "that holds a comma in double quotes (\"Hello, world\",Greeting)"},
          1},
         {"an empty phrase file and one with no pair, both reported",
          {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", ""}, {"b.txt", "Title\r\n"}},
@@ -217,20 +241,28 @@ const std::vector<CheckCase>& checkCases() {
           {"a.txt",
            "T\xC3\xAAte\r\nCAF\xC3\xA9 CR\xC3\xA9ME,DRINK\r\n\xC5\x81"
            "ODZ,PLACE\r\n"}},
-         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (bytes C3 A9), 2 times (the "
+         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (hex bytes C3 A9), 2 times (the "
           "first here), which the board "
-          "shows as the 2 characters \"\xE2\x94\x9C\xE2\x8C\x90\"; the single byte 82 shows it" +
+          "shows as the 2 characters \"\xE2\x94\x9C\xE2\x8C\x90\"; the single code page 437 byte "
+          "82 (hex) shows it" +
               mend,
-          "a.txt:3:1: warning: \"\xC5\x81\" is written in UTF-8 (bytes C5 81), which the board "
+          "a.txt:3:1: warning: \"\xC5\x81\" is written in UTF-8 (hex bytes C5 81), which the board "
           "shows as the 2 characters \"\xE2\x94\xBC\xC3\xBC\"; code page 437 has no such "
           "character: write it another way"},
+         0},
+        {"a tab in a phrase and in a category",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nRed\tBlue,Col\tour\r\n"}},
+         {"a.txt:2:1: warning: the phrase holds the control character 9 (shown as "
+          "\"\xE2\x97\x8B\"); delete it",
+          "a.txt:2:1: warning: the category holds the control character 9 (shown as "
+          "\"\xE2\x97\x8B\"); delete it"},
          0},
         {"control characters, blanks the game drops, mixed line ends, text behind a Ctrl-Z",
          {{"vextrel.ini", "a.txt\r\n"},
           {"a.txt", "Title\r\n\"A\r\nB\",C\r\n  Sun ,Weather\r\nX,Y\nZ\r\n\x1aQ,R\r\n"}},
          {"a.txt:2:1: warning: the phrase holds the control characters 13 (shown as "
           "\"\xE2\x99\xAA\"), 10 (shown as \"\xE2\x97\x99\"); a quoted item runs on over line "
-          "ends up to its closing quote",
+          "ends up to its closing quote: close the quote on the line where it opens",
           "a.txt:4:3: warning: the game drops the blanks around the phrase; put it in double "
           "quotes to keep them",
           "a.txt:5:4: warning: 1 line ends in LF alone (the first is line 5), which the game "
@@ -337,8 +369,9 @@ TEST(LibraryCheck, BadUsageIsStatus2) {
 
 // A newcomer's three broken copies of the bundled library: animals.txt saved
 // with LF line ends, with one more line end after its last pair, and with a
-// phrase without its category. Each gets one error naming animals.txt, the
-// line and the mend; --fix mends the first two, and the game then plays them.
+// phrase without its category (last, or among the others). Each gets one error
+// naming animals.txt, the line and the mend; --fix mends the first two, and the
+// game then plays them.
 TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
     const fs::path data = fs::path(VEXTREL_SOURCE_DIR) / "data";
     std::ifstream in(data / "animals.txt", std::ios::binary);
@@ -348,6 +381,8 @@ TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
     for (char c : animals) {
         if (c != '\r') lineFeeds += c;
     }
+    std::string withoutComma = animals;
+    withoutComma.erase(withoutComma.find(",Animal\r\nKangaroo"), 7);
     struct Copy {
         const char* name;
         std::string animals;
@@ -368,6 +403,9 @@ TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
          "animals.txt:" + std::to_string(lines + 2) +
              ":1: error: Input past end of file: the phrase \"Lonely\" (line " +
              std::to_string(lines + 1) + ") has no category",
+         false},
+        {"a phrase without its category among the others", withoutComma,
+         end + "the phrase \"Giraffe\" (line 3) has no category: the game takes \"Kangaroo\"",
          false},
     };
     for (const Copy& copy : copies) {

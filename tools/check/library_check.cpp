@@ -149,7 +149,8 @@ std::string explainOpen(const std::string& message, const std::string& name, boo
     if (name.rfind("\xEF\xBB\xBF", 0) == 0) {
         why +=
             "; the name begins with the three bytes of a UTF-8 byte order mark, which the "
-            "editor put at the start of vextrel.ini: save it without one";
+            "editor put at the start of vextrel.ini: save it without one" +
+            mendHint;
     }
     const std::string note = lineFeedNote(indexBytes);
     if (!note.empty()) why += "; vextrel.ini: " + note;
@@ -176,6 +177,47 @@ std::string explainIndexEnd(const ItemFile& index, int namesRead) {
         mendHint;
     const std::string note = lineFeedNote(index.bytes);
     return note.empty() ? why : why + "; " + note;
+}
+
+int lineOf(const ItemFile& file, size_t offset) {
+    return placeIn(file, skipBlanks(file.bytes, offset)).line;
+}
+
+// The first whole pair of this file, past its first line, whose phrase and category lie on
+// two lines: where a missing or extra comma puts every later pair out of step. None when
+// the first line holds a comma, which has a warning of its own.
+std::optional<size_t> firstSplitPair(const ItemFile& file, const PhraseLibrary& library,
+                                     size_t firstPair) {
+    for (size_t pair = firstPair; pair < library.categoryList.size(); ++pair) {
+        const PairPlace& place = library.placeList[pair];
+        const int phraseLine = lineOf(file, place.phraseAt);
+        if (phraseLine == 1) return std::nullopt;
+        // A quoted phrase may hold line ends of its own.
+        const bool oneLine = library.phraseList[pair].find('\n') == std::string::npos;
+        if (oneLine && phraseLine != lineOf(file, place.categoryAt)) return pair;
+    }
+    return std::nullopt;
+}
+
+// The line where the pairs fall out of step, rather than the end where the game stops.
+std::string explainOutOfStep(const ItemFile& file, const PhraseLibrary& library, size_t split,
+                             const std::string& lastPhrase, int lastLine) {
+    const PairPlace& place = library.placeList[split];
+    const std::string line = std::to_string(lineOf(file, place.phraseAt));
+    const std::string tail = " and every pair after it is out of step, until the last phrase " +
+                             inQuotes(lastPhrase) + " (line " + std::to_string(lastLine) +
+                             ") is left without a category; ";
+    const bool startsLine = place.phraseAt == 0 || file.bytes[place.phraseAt - 1] == '\n';
+    if (startsLine) {
+        const std::string& phrase = library.phraseList[split];
+        return "the phrase " + inQuotes(phrase) + " (line " + line +
+               ") has no category: the game takes " + inQuotes(library.categoryList[split]) +
+               " from the next line as its category" + tail +
+               "write a comma and its category behind " + inQuotes(phrase);
+    }
+    return "line " + line + " holds more than one comma: the game reads a pair and one more " +
+           "phrase from it" + tail +
+           "put a phrase that holds a comma in double quotes (\"Hello, world\",Greeting)";
 }
 
 // Why reading a phrase file met its end where an item must still be read.
@@ -215,6 +257,8 @@ std::string explainPhraseEnd(const ItemFile& file, const PhraseLibrary& library,
                   std::to_string(placeIn(file, place.phraseAt).line) +
                   "): the game reads them as one more phrase and finds no category; delete them" +
                   mendHint;
+        } else if (const auto split = firstSplitPair(file, library, firstPair)) {
+            why = explainOutOfStep(file, library, *split, phrase, placeIn(file, start).line);
         } else {
             const FilePlace at = placeIn(file, start);
             why = "the phrase " + inQuotes(phrase) + " (line " + std::to_string(at.line) +
@@ -395,12 +439,13 @@ void warnFileBytes(LibraryWalk& walk, const ReadFile& file) {
     for (const auto& [sequence, place] : characters) {
         std::string hex;
         for (char c : sequence) hex += (hex.empty() ? "" : " ") + hexByte(c);
-        std::string text = "\"" + sequence + "\" is written in UTF-8 (bytes " + hex + ")" +
+        std::string text = "\"" + sequence + "\" is written in UTF-8 (hex bytes " + hex + ")" +
                            timesFirstHere(counts[sequence]) + ", which the board shows as the " +
                            std::to_string(sequence.size()) + " characters " + inQuotes(sequence);
         const auto single = codePage437Byte(utf8CharacterAt(sequence, 0)->codePoint);
         if (single) {
-            text += "; the single byte " + hexByte(char(*single)) + " shows it" + mendHint;
+            text += "; the single code page 437 byte " + hexByte(char(*single)) +
+                    " (hex) shows it" + mendHint;
         } else {
             text += "; code page 437 has no such character: write it another way";
         }
@@ -480,10 +525,15 @@ void warnPair(LibraryWalk& walk, size_t k,
          {std::pair{"phrase", phrase}, std::pair{"category", category}}) {
         const std::string found = controlCharacters(text);
         if (!found.empty()) {
+            const bool several = found.find(',') != std::string::npos;
+            const bool lineEnd = text.find_first_of("\r\n") != std::string::npos;
             warn(walk, at,
                  std::string("the ") + what + " holds the control character" +
-                     (found.find(',') != std::string::npos ? "s " : " ") + found +
-                     "; a quoted item runs on over line ends up to its closing quote");
+                     (several ? "s " : " ") + found +
+                     (lineEnd   ? "; a quoted item runs on over line ends up to its closing "
+                                  "quote: close the quote on the line where it opens"
+                      : several ? "; delete them"
+                                : "; delete it"));
         }
     }
     if (phraseStart < bytes.size() && bytes[phraseStart] != '"' && !phrase.empty()) {
