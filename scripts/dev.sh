@@ -46,6 +46,12 @@ build_web() {
     install_missing "${web_packages[@]}"
     command -v npm >/dev/null || install_missing npm
     export NODE_PATH=/usr/share/nodejs
+    # The package's system libraries come prebuilt in a frozen cache that cannot be
+    # filled elsewhere, so an EM_CACHE without them (a fresh CI cache) is set aside.
+    if [ -n "${EM_CACHE:-}" ] && [ ! -e "$EM_CACHE/sysroot_install.stamp" ]; then
+        echo "EM_CACHE=$EM_CACHE lacks emscripten's system libraries; using the package's own"
+        unset EM_CACHE
+    fi
     emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CROSSCOMPILING_EMULATOR=node >/dev/null
     cmake --build "$root/build-web" -j"$jobs"
