@@ -302,8 +302,10 @@ void WindowBackend::queueTone(const ToneEntry& tone) {
 }
 
 // A tone still sounding ramps down instead of stopping mid-wave: the device
-// renders the ramp into its next buffer and plays that out before it closes,
-// about two buffers' time (some 20 ms), four at most.
+// renders the ramp into its next buffer, then closes: SDL hands that buffer to
+// the device, waits for it, and lets two more buffers drain before it lets go.
+// Waiting for the ramp gives up after a buffer and a quarter, so that a close
+// takes about four buffers (under 50 ms) at most.
 void WindowBackend::stopSound() {
     if (!audio) return;
     auto fading = [this] {
@@ -317,9 +319,8 @@ void WindowBackend::stopSound() {
     SDL_UnlockAudioDevice(audio);
     if (fading()) {
         const double bufferSeconds = double(audioBufferSamples) / sampleRateHz;
-        const double giveUpAt = now() + 3 * bufferSeconds;
+        const double giveUpAt = now() + 1.25 * bufferSeconds;
         while (fading() && now() < giveUpAt) preciseSleep(0.001);
-        preciseSleep(bufferSeconds);
     }
     closeAudioDevice();
 }
