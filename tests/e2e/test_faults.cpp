@@ -343,7 +343,8 @@ TEST(WindowLibraryError, NamesItsPlaceOnStderr) {
     dir.write("vextrel.ini", smallLibraryIndex);
     dir.write("p.txt", smallLibraryPhrases + "\r\n");
     const fs::path errors = dir.path / "stderr.txt";
-    const WindowProgram program = startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path, .errors = errors});
+    const WindowProgram program =
+        startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path, .errors = errors});
     ASSERT_FALSE(program.window.empty());
     const bool reported =
         waitUntilShown(program, titleAnimationRuns) && typeKeys({"x", "1"}) &&
