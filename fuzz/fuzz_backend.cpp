@@ -13,13 +13,13 @@ void FuzzBackend::sleepUntil(double deadline, bool) {
 }
 
 void FuzzBackend::record(const PlatformEvent& event) {
-    if (event.kind == PlatformEvent::Kind::fatal) fatalMessage = event.text;
+    if (event.kind == PlatformEvent::Kind::fatal) fatal = event;
 }
 
 FuzzBackend& freshFuzzBackend() {
     static FuzzBackend backend;
     backend.clock = 0;
-    backend.fatalMessage.reset();
+    backend.fatal.reset();
     installBackend(backend);
     resetPlatform();
     return backend;

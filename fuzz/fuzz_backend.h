@@ -1,6 +1,6 @@
 // An in-process backend for the fuzz targets: a virtual clock that jumps to
 // every deadline, a key ready whenever one is looked for (so the fatal report's
-// wait ends at once), and the fatal message kept for the target to check.
+// wait ends at once), and the fatal event kept for the target to check.
 #pragma once
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@ public:
     void record(const PlatformEvent& event) override;
 
     double clock = 0;
-    std::optional<std::string> fatalMessage;
+    std::optional<PlatformEvent> fatal;
 };
 
 // Installs a fresh FuzzBackend with a reset platform, as a new program starts.

@@ -41,12 +41,8 @@ public:
             throw PastTheLoad{};
         }
     }
-    void record(const PlatformEvent& event) override {
-        if (event.kind == PlatformEvent::Kind::fatal) fatal = event;
-    }
 
     int looks = 0;
-    std::optional<PlatformEvent> fatal;
 };
 
 std::optional<PlatformEvent> playUpToTheRound() {

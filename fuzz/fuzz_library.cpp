@@ -45,10 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         loadPhraseLibrary(library);
     } catch (const ProgramEnd&) {
-        const auto& message = backend.fatalMessage;
-        if (!message || std::find(errorMessages.begin(), errorMessages.end(), *message) ==
-                            errorMessages.end()) {
-            fuzzFailure("the load stopped with \"" + message.value_or("(no message)") + "\"");
+        const std::string message = backend.fatal ? backend.fatal->text : "(no message)";
+        if (std::find(errorMessages.begin(), errorMessages.end(), message) == errorMessages.end()) {
+            fuzzFailure("the load stopped with \"" + message + "\"");
         }
         return 0;
     }

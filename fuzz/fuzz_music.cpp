@@ -44,9 +44,9 @@ void play(const std::string& text) {
     try {
         playMusic(text);
     } catch (const ProgramEnd&) {
-        if (backend.fatalMessage != "Illegal function call") {
-            fuzzFailure("playing stopped with \"" + backend.fatalMessage.value_or("(no message)") +
-                        "\"");
+        const std::string message = backend.fatal ? backend.fatal->text : "(no message)";
+        if (message != "Illegal function call") {
+            fuzzFailure("playing stopped with \"" + message + "\"");
         }
         if (!illegal) fuzzFailure("a legal text stopped the program");
         return;

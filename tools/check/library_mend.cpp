@@ -86,18 +86,18 @@ std::optional<std::string> mendUtf8(FileMend& mend, std::string& text) {
 }
 
 void mendLineEnds(FileMend& mend, std::string& text) {
+    const std::vector<size_t> lone = loneLineFeeds(text);
+    if (lone.empty()) return;
     std::string out;
-    size_t lone = 0, first = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
-            if (lone++ == 0) first = i;
-            out += '\r';
-        }
-        out += text[i];
+    size_t from = 0;
+    for (const size_t at : lone) {
+        out.append(text, from, at - from) += '\r';
+        from = at;
     }
-    if (lone == 0) return;
-    mend.changes.push_back(where(mend.name, text, first) + ": fixed: " + std::to_string(lone) +
-                           (lone == 1 ? " line end" : " line ends") +
+    out.append(text, from);
+    mend.changes.push_back(where(mend.name, text, lone.front()) +
+                           ": fixed: " + std::to_string(lone.size()) +
+                           (lone.size() == 1 ? " line end" : " line ends") +
                            " of LF alone written as CR LF (the first here)");
     text = out;
 }
