@@ -2,12 +2,13 @@
 // before any window opens.
 #include <exception>
 #include <iostream>
+#include <memory>
 
 #include "game/games.h"
 #include "library/library_folder.h"
 #include "platform/backend.h"
-#include "platform/command_line.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window_options.h"
 
 namespace {
 
@@ -55,7 +56,13 @@ int main(int argc, char** argv) {
         return badUsageStatus;
     }
 
-    auto window = openWindowBackend(command.window);
+    std::unique_ptr<Backend> window;
+    try {
+        window = openWindowBackend(command.window);
+    } catch (const WindowUnavailable& error) {
+        std::cerr << "vextrel: " << error.what() << "\n";
+        return 1;
+    }
     installBackend(*window);
     try {
         runProgram();

@@ -7,7 +7,7 @@
 
 #include "game/games.h"
 #include "platform/backend.h"
-#include "platform/headless/read_back.h"
+#include "platform/read_back.h"
 #include "platform/web/web_backend.h"
 
 // The text on the screen, read back from 640 x 480 palette indices, one line of

@@ -1,10 +1,7 @@
-// Reading the launchers' long options with getopt_long, and the window
-// program's options.
+// Reading the launchers' long options with getopt_long.
 #include "platform/command_line.h"
 
 #include <getopt.h>
-
-#include <charconv>
 
 namespace {
 
@@ -63,34 +60,4 @@ std::optional<std::string> folderOperand(const CommandLine& line) {
     }
     if (line.operands.empty()) return std::nullopt;
     return line.operands.front();
-}
-
-namespace {
-
-int windowScale(const std::string& value) {
-    int scale = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
-    if (error != std::errc{} || end != value.data() + value.size() || scale < 1 ||
-        scale > largestWindowScale) {
-        throw UsageError("--scale needs a whole number from 1 to " +
-                         std::to_string(largestWindowScale) + ", not \"" + value + "\"");
-    }
-    return scale;
-}
-
-}  // namespace
-
-WindowCommand parseWindowCommand(const std::vector<std::string>& args) {
-    const CommandLine line =
-        readCommandLine(args, {{"help"}, {"version"}, {"fullscreen"}, {"scale", true}, {"mute"}});
-    WindowCommand command;
-    for (const GivenOption& given : line.options) {
-        if (given.name == "help") command.help = true;
-        if (given.name == "version") command.version = true;
-        if (given.name == "fullscreen") command.window.fullscreen = true;
-        if (given.name == "scale") command.window.scale = windowScale(given.value);
-        if (given.name == "mute") command.window.mute = true;
-    }
-    command.folder = folderOperand(line);
-    return command;
 }

@@ -1,5 +1,4 @@
-// The launchers' command lines: long options read with getopt_long, and the
-// window program's own options and keys.
+// The launchers' command lines: long options read with getopt_long.
 #pragma once
 #include <optional>
 #include <stdexcept>
@@ -34,25 +33,3 @@ CommandLine readCommandLine(const std::vector<std::string>& args,
                             const std::vector<LongOption>& known);
 // The one operand a launcher takes, a FOLDER to play in; UsageError for more.
 std::optional<std::string> folderOperand(const CommandLine& line);
-
-inline constexpr int largestWindowScale = 16;
-
-// How the window opens.
-struct WindowOptions {
-    bool fullscreen = false;
-    // The window's size as a multiple of the screen; 0 for the largest that fits.
-    int scale = 0;
-    // No sound device is opened; the mute key turns the sound on again.
-    bool mute = false;
-};
-
-struct WindowCommand {
-    bool help = false;
-    bool version = false;
-    WindowOptions window;
-    std::optional<std::string> folder;
-};
-
-// The window program's command line: --help, --version, --fullscreen,
-// --scale N (1 to largestWindowScale), --mute and at most one FOLDER.
-WindowCommand parseWindowCommand(const std::vector<std::string>& args);

@@ -142,6 +142,16 @@ void convertRect(const Frame& frame, const CursorMark& cursor, const PixelRect& 
     }
 }
 
+void noteDrawing(DrawingClock& clock, const Frame& frame, double seconds) {
+    if (frame.generation == clock.seenGeneration) return;
+    clock.seenGeneration = frame.generation;
+    clock.lastDrawnAt = seconds;
+}
+
+double longestIdleSeconds(const DrawingClock& clock, double seconds, double quietIdleSeconds) {
+    return seconds - clock.lastDrawnAt > quietAfterSeconds ? quietIdleSeconds : busyIdleSeconds;
+}
+
 void recordPresent(Presented& presented, const PresentPlan& plan, const Frame& frame) {
     presented.generation = frame.generation;
     presented.cursor = plan.cursor;

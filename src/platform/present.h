@@ -59,7 +59,8 @@ bool presentWanted(const Frame& frame, const Presented& presented, double second
 // How long until the next present is due: changes of the picture keep to one
 // a refresh interval after `lastPictureAt` (the previous present that changed
 // it), a cursor blink goes out at once, and with nothing to show the cursor's
-// next blink (infinity without a cursor).
+// next blink (infinity without a cursor). With a `refreshSeconds` of 0 every
+// change is due at once, for a backend whose presents wait for the display.
 double secondsToPresent(const Frame& frame, const Presented& presented, double lastPictureAt,
                         double refreshSeconds, double seconds);
 // Runs of rows whose lit pixels differ from the shown ones, at full width, and
@@ -76,6 +77,22 @@ void convertRect(const Frame& frame, const CursorMark& cursor, const PixelRect& 
 // The whole screen one to one as 0xFFRRGGBB, `pitch` pixels a row, with the
 // cursor's underline when it is shown and `cursorOn`.
 void convertFrame(const Frame& frame, bool cursorOn, uint32_t* out, int pitch);
+// When the program last drew: an idle wait may last longer once it has been
+// quiet for a while, since nothing on the screen is moving then.
+struct DrawingClock {
+    uint64_t seenGeneration = 0;
+    double lastDrawnAt = 0;
+};
+
+inline constexpr double quietAfterSeconds = 0.5;
+inline constexpr double busyIdleSeconds = 0.001;
+
+// Notes drawing at `seconds` when the frame's generation moved since the last look.
+void noteDrawing(DrawingClock& clock, const Frame& frame, double seconds);
+// The longest an idle wait may last at `seconds`: `quietIdleSeconds` once nothing
+// has been drawn for quietAfterSeconds, else busyIdleSeconds.
+double longestIdleSeconds(const DrawingClock& clock, double seconds, double quietIdleSeconds);
+
 // Once the window shows `plan`: the backend then calls markPresented(), which
 // may move the generation on again for pixels erased since.
 void recordPresent(Presented& presented, const PresentPlan& plan, const Frame& frame);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/sdl/window_options.h"
 
 namespace {
 

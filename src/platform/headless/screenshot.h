@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/read_back.h"
+#include "platform/read_back.h"
 
 // Throws std::runtime_error when the file cannot be written.
 void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixels);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "platform/present.h"
@@ -18,16 +17,13 @@
 #include "platform/web/page.h"
 
 namespace {
-// Once nothing has been drawn for this long, an idle wait may last longer: a
-// key, a blink of the cursor or an opened library ends it at once anyway.
-constexpr double quietSeconds = 0.5;
-constexpr double busyIdleSeconds = 0.001;
+// An idle wait once the screen is quiet: a key, a blink of the cursor or an
+// opened library ends it at once anyway.
 constexpr double quietIdleSeconds = 1.0;
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnFrame = 2;
 constexpr int keyNameBytes = 64;
 constexpr int folderBytes = 256;
-constexpr double never = std::numeric_limits<double>::infinity();
 constexpr Viewport wholeCanvas{0, 0, screenWidth, screenHeight};
 
 // Each colour as the canvas keeps it in memory: R, G, B, A.
@@ -66,8 +62,7 @@ private:
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(screenWidth) * screenHeight);
     Presented presented;
     std::vector<int> rects;
-    uint64_t seenGeneration = 0;
-    double lastDrawnAt = 0;
+    DrawingClock drawing;
 };
 
 void WebBackend::pumpInput(bool) {
@@ -90,8 +85,8 @@ void WebBackend::sleepUntil(double deadline, bool wakeOnKey) {
 void WebBackend::idle() {
     presentIfDue();
     const double time = now();
-    const double longest = time - lastDrawnAt > quietSeconds ? quietIdleSeconds : busyIdleSeconds;
-    wait(std::min(longest, secondsToPresent(time)), true);
+    wait(std::min(longestIdleSeconds(drawing, time, quietIdleSeconds), secondsToPresent(time)),
+         true);
     takeKeys();
 }
 
@@ -107,19 +102,12 @@ void WebBackend::takeKeys() {
             pushKey(key);
         }
     }
-    const uint64_t generation = currentFrame().generation;
-    if (generation != seenGeneration) {
-        seenGeneration = generation;
-        lastDrawnAt = now();
-    }
+    noteDrawing(drawing, currentFrame(), now());
 }
 
+// The page presents at its animation frames, so every change is due at once.
 double WebBackend::secondsToPresent(double time) const {
-    const Frame& frame = currentFrame();
-    if (presentWanted(frame, presented, time)) return 0;
-    if (!frame.inputCursorShown) return never;
-    const double toggleAt = (std::floor(time / cursorBlinkSeconds) + 1) * cursorBlinkSeconds;
-    return toggleAt - time;
+    return ::secondsToPresent(currentFrame(), presented, 0, 0, time);
 }
 
 void WebBackend::presentIfDue() {

@@ -1,6 +1,6 @@
 // Reads the text grid back from the screen's pixels, for the headless runner's
 // shots and for the web page's tests.
-#include "platform/headless/read_back.h"
+#include "platform/read_back.h"
 
 #include <algorithm>
 #include <map>

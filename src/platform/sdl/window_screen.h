@@ -1,0 +1,42 @@
+// The window backend's picture: the window, and the two ways a present reaches
+// it (a texture where a graphics device draws, else the window's own surface).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/present.h"
+#include "platform/sdl/sdl_handles.h"
+#include "platform/sdl/window_options.h"
+
+class WindowScreen {
+public:
+    // Opens the window as `options` say; WindowUnavailable when it cannot.
+    explicit WindowScreen(const WindowOptions& options);
+
+    // How often the window can show a new picture.
+    double refreshSeconds() const { return presentIntervalSeconds; }
+    // Sends `plan` of `frame` to the window, unless it is hidden or minimised.
+    void show(const Frame& frame, const PresentPlan& plan);
+    // Between the window, at the size it had, and the whole display; the
+    // window loses its picture.
+    void toggleFullscreen();
+
+private:
+    void showOnRenderer(const Frame& frame, const PresentPlan& plan);
+    void showOnSurface(const Frame& frame, const PresentPlan& plan);
+
+    WindowHandle window;
+    // Both empty where the window's surface is drawn into.
+    RendererHandle renderer;
+    TextureHandle texture;
+    double presentIntervalSeconds = 0;
+    // The picture as 0xFFRRGGBB for the renderer's texture.
+    std::vector<uint32_t> staging;
+    // The window surface's format (or its 32-bit copy's) and each colour in it.
+    SurfaceHandle deepCopy;
+    uint32_t surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+    std::array<uint32_t, 16> surfacePalette{};
+    int windowedWidth = 0;
+    int windowedHeight = 0;
+};
