@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,37 @@ constexpr double idleSeconds = 10;
 constexpr int echoProbes = 200;
 constexpr size_t closeRepeats = 3;
 constexpr size_t nominalPolls = 40000;
+// The limits each figure is held to.
+constexpr double paceLimit = 0.005;
+constexpr double idleShareLimit = 0.003;
+constexpr double animationCpuLimit = 0.015;
+constexpr double echoMsLimit = 5;
+constexpr double startMsLimit = 40;
+constexpr double memoryMbLimit = 20;
+constexpr double headlessSpeedLeast = 500;
+constexpr double closeMsLimit = 50;
+
+// One figure against its limit: at most it, or at least it.
+struct Limit {
+    std::string figure;
+    double value = 0;
+    double limit = 0;
+    bool atMost = true;
+};
+
+// Names every figure that misses its limit; how many did.
+int reportMissedLimits(const std::vector<Limit>& limits) {
+    int missed = 0;
+    for (const Limit& l : limits) {
+        if (l.atMost ? l.value <= l.limit : l.value >= l.limit) continue;
+        std::printf("missed: %s %.4f, limit %s %.4f\n", l.figure.c_str(), l.value,
+                    l.atMost ? "at most" : "at least", l.limit);
+        ++missed;
+    }
+    std::printf("%zu limits, %d missed\n", limits.size(), missed);
+    return missed;
+}
+
 // Misses every letter of the fixture's phrase "AB".
 const char* const missingLetters = "qwerty";
 
@@ -511,36 +543,52 @@ int main(int argc, char** argv) {
     const double headless = headlessSpeed();
 
     const auto& echo = figures.echoSeconds;
+    std::vector<Limit> limits = {
+        {"pace of the title animation, wall / nominal, off by", std::abs(paceAnimation - 1),
+         paceLimit, true},
+        {"the title animation's processor / wall", figures.animationCpuShare, animationCpuLimit,
+         true},
+        {"key to echo, 99th percentile, ms", percentile(echo, 0.99) * 1e3, echoMsLimit, true},
+        {"start to the first picture, median, ms", median(starts) * 1e3, startMsLimit, true},
+        {"peak resident memory, MB", double(footprint.peakKilobytes) / 1024, memoryMbLimit, true},
+        {"headless virtual / real seconds", headless, headlessSpeedLeast, false},
+        {"processes left after a close", double(groupsLeft), 0, true},
+    };
+    for (const IdleShare& idle : figures.idle) {
+        limits.push_back({std::string("processor / wall at ") + idle.where, idle.settledShare,
+                          idleShareLimit, true});
+    }
+
     std::printf(
         "1 pace      title to its first descent frame: wall / nominal %.4f; %.0f s of "
-        "animation: %.4f (target 1.000 +- 0.005)\n",
-        paceTitle, figures.animationWall, paceAnimation);
+        "animation: %.4f (target 1.000 +- %.3f)\n",
+        paceTitle, figures.animationWall, paceAnimation, paceLimit);
     std::printf("2 idle      processor / wall over %.0f s at", idleSeconds);
     for (const IdleShare& idle : figures.idle) {
         std::printf(" %s %.4f (%.4f after the first %.0f s, %.1f wake-ups a second),", idle.where,
                     idle.share, idle.settledShare, settleSeconds, idle.wakeUpsPerSecond);
     }
-    std::printf(" (limit 0.003 after the first second)\n");
+    std::printf(" (limit %.3f after the first second)\n", idleShareLimit);
     std::printf(
-        "3 animation processor / wall over %.0f s of the title animation %.4f (limit 0.015), "
+        "3 animation processor / wall over %.0f s of the title animation %.4f (limit %.3f), "
         "%.1f wake-ups a second (the program's thread %.1f); handing pictures to the window "
         "%.4f of wall (%llu hand-overs, %.1f a second)\n",
-        figures.animationWall, figures.animationCpuShare, figures.animationWakeUpsPerSecond,
-        figures.animationProgramWakeUpsPerSecond, figures.animationPresentShare,
-        static_cast<unsigned long long>(figures.animationPresents),
+        figures.animationWall, figures.animationCpuShare, animationCpuLimit,
+        figures.animationWakeUpsPerSecond, figures.animationProgramWakeUpsPerSecond,
+        figures.animationPresentShare, static_cast<unsigned long long>(figures.animationPresents),
         double(figures.animationPresents) / figures.animationWall);
     std::printf(
         "4 input     key event to the picture handed to the window showing its echo or erasure, "
-        "over %zu keys at random gaps: median %.2f ms, 99th percentile %.2f ms (limit 5), "
+        "over %zu keys at random gaps: median %.2f ms, 99th percentile %.2f ms (limit %.0f), "
         "most %.2f ms\n",
-        echo.size(), median(echo) * 1e3, percentile(echo, 0.99) * 1e3,
+        echo.size(), median(echo) * 1e3, percentile(echo, 0.99) * 1e3, echoMsLimit,
         *std::max_element(echo.begin(), echo.end()) * 1e3);
     std::printf(
         "5 start     process start to the first picture handed to the window %.1f ms (median of "
-        "%zu, limit 40); the window program through its title: peak resident memory %.1f MB "
-        "(limit 20), at most %d threads\n",
-        median(starts) * 1e3, starts.size(), double(footprint.peakKilobytes) / 1024,
-        footprint.mostThreads);
+        "%zu, limit %.0f); the window program through its title: peak resident memory %.1f MB "
+        "(limit %.0f), at most %d threads\n",
+        median(starts) * 1e3, starts.size(), startMsLimit, double(footprint.peakKilobytes) / 1024,
+        memoryMbLimit, footprint.mostThreads);
     std::printf(
         "6 sound     %d tones in %d stretches (%d found): starts within a stretch off by "
         "at most %.1f samples, lengths by %.1f, pitch by %.4f; each stretch in the device's "
@@ -551,11 +599,12 @@ int main(int argc, char** argv) {
         std::max(0, sound.runsFound - sound.runsExpected));
     std::printf(
         "7 headless  virtual seconds per real second over a whole single-player game "
-        "%.0f, median of 15 runs (target at least 500)\n",
-        headless);
+        "%.0f, median of 15 runs (target at least %.0f)\n",
+        headless, headlessSpeedLeast);
     std::printf(
-        "8 close     window closed to the process gone, the most of %zu runs each (limit 50 ms):",
-        closeRepeats);
+        "8 close     window closed to the process gone, the most of %zu runs each (limit %.0f "
+        "ms):",
+        closeRepeats, closeMsLimit);
     for (size_t i = 0; i < closeCases.size(); ++i) {
         Close most{closeCases[i].where, 0, 0, 0};
         for (const Close& c : closes) {
@@ -566,11 +615,15 @@ int main(int argc, char** argv) {
         }
         std::printf(" %s %.1f ms (back in main after %.1f, window gone after %.1f),", most.where,
                     most.processGone * 1e3, most.ended * 1e3, most.windowGone * 1e3);
+        limits.push_back({std::string("close during ") + most.where, most.processGone * 1e3,
+                          closeMsLimit, true});
     }
     std::printf(" processes left %d\n", groupsLeft);
+
+    const int missed = reportMissedLimits(limits);
 
     std::error_code error;
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder, error);
-    return 0;
+    return missed == 0 ? 0 : 1;
 }
