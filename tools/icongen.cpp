@@ -126,8 +126,7 @@ std::vector<uint32_t> drawIcon(const IconLayout& l) {
             } else if (!inRoundedSquare(x, y, l.size, innerInset, innerRadius)) {
                 pixel = 0xFF000000 | screenPalette[bezelColour];
             } else {
-                pixel =
-                    0xFF000000 | screenPalette[frame->pixels[size_t(y) * screenWidth + size_t(x)]];
+                pixel = 0xFF000000 | screenPalette[pixelAt(*frame, x, y)];
             }
         }
     }

@@ -18,15 +18,19 @@ inline constexpr std::array<uint32_t, 16> screenPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-// The 16-colour screen. `lit` is what the next present should show: every pixel
-// lit since the previous present (`drawn`) keeps its colour there, so a shape
-// drawn and erased between two presents is still seen, while erasing a pixel
-// not drawn since shows at once. `shown` is what the previous present showed.
+// The 16-colour screen. Each pixel's byte holds its colour in the low four bits
+// and, in the high four, what the next present should show of it (its lit
+// colour): every pixel lit since the previous present (its `drawn` bit) keeps
+// its colour there, so a shape drawn and erased between two presents is still
+// seen, while erasing a pixel not drawn since shows at once. `shown` is what
+// the previous present showed, two pixels a byte: each run of 16 pixels from a
+// multiple of 16 in eight bytes, the first eight in their low halves and the
+// next eight in their high halves, so that a present packs it cheaply. Packed so,
+// the frame costs 13 bits a pixel.
 struct Frame {
-    std::array<uint8_t, screenWidth * screenHeight> pixels{};
-    std::array<uint8_t, screenWidth * screenHeight> lit{};
-    std::array<uint8_t, screenWidth * screenHeight> drawn{};
-    std::array<uint8_t, screenWidth * screenHeight> shown{};
+    std::array<uint8_t, screenWidth * screenHeight> colours{};
+    std::array<uint64_t, screenWidth * screenHeight / 64> drawn{};
+    std::array<uint8_t, screenWidth * screenHeight / 2> shown{};
     // Rows drawn on since the previous present, or still waiting to show an
     // erase: only these can differ from `shown`.
     std::array<uint8_t, screenHeight> changedRows{};
@@ -37,6 +41,22 @@ struct Frame {
     int inputCursorColumn = 1;
     uint8_t inputCursorColour = 15;
 };
+
+// The screen's colours, one byte a pixel, as screenshots and the text read-back take them.
+using ScreenPixels = std::array<uint8_t, screenWidth * screenHeight>;
+
+inline uint8_t pixelAt(const Frame& frame, int x, int y) {
+    return frame.colours[size_t(y) * screenWidth + size_t(x)] & 15;
+}
+inline uint8_t litAt(const Frame& frame, int x, int y) {
+    return frame.colours[size_t(y) * screenWidth + size_t(x)] >> 4;
+}
+inline uint8_t shownAt(const Frame& frame, int x, int y) {
+    const uint8_t pair =
+        frame.shown[(size_t(y) * screenWidth + size_t(x & ~15)) / 2 + size_t(x % 8)];
+    return x % 16 < 8 ? pair & 15 : pair >> 4;
+}
+ScreenPixels screenPixels(const Frame& frame);
 
 // One entry of the tone queue: a tone (hz > 0) or a silence (hz 0).
 struct ToneEntry {

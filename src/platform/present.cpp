@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/raster.h"
+
 namespace {
 constexpr int cellWidth = 8;
 constexpr int cellHeight = 16;
@@ -21,8 +23,7 @@ PixelRect underline(const CursorMark& cursor) {
 
 bool rowChanged(const Frame& frame, int y) {
     if (!frame.changedRows[size_t(y)]) return false;
-    const size_t at = size_t(y) * screenWidth;
-    return std::memcmp(frame.lit.data() + at, frame.shown.data() + at, screenWidth) != 0;
+    return litDiffersFromShown(frame, y);
 }
 
 // Adds the underline unless the rows already going out hold it.
@@ -37,21 +38,22 @@ void addUnderline(PresentPlan& plan, const PixelRect& mark) {
 
 int ceilDiv(long long a, long long b) { return int((a + b - 1) / b); }
 
-// One window row of screen row `y`, `count` window pixels from window column `left`.
+// One window row of screen row `y` (its lit colours are the high four bits of
+// `from`), `count` window pixels from window column `left`.
 void convertRow(const uint8_t* from, const Viewport& view, int left, int count,
                 const std::array<uint32_t, 16>& palette, uint32_t* to) {
     if (view.width % screenWidth == 0) {
         const int scale = view.width / screenWidth;
-        const int first = (left - view.x) / scale;
-        for (int x = first, i = 0; i < count; ++x) {
-            const uint32_t colour = palette[from[x] & 15];
-            for (int k = 0; k < scale && i < count; ++k) to[i++] = colour;
+        // At a whole scale a window rectangle covers whole screen pixels.
+        const uint8_t* pixel = from + (left - view.x) / scale;
+        for (const uint8_t* end = pixel + count / scale; pixel < end; ++pixel) {
+            to = std::fill_n(to, scale, palette[*pixel >> 4]);
         }
         return;
     }
     for (int i = 0; i < count; ++i) {
         const int x = int((long long)(left + i - view.x) * screenWidth / view.width);
-        to[i] = palette[from[x] & 15];
+        to[i] = palette[from[x] >> 4];
     }
 }
 }  // namespace
@@ -131,7 +133,7 @@ void convertRect(const Frame& frame, const CursorMark& cursor, const PixelRect& 
             std::memcpy(to, previous, size_t(target.width) * sizeof(uint32_t));
             continue;
         }
-        convertRow(frame.lit.data() + size_t(y) * screenWidth, view, target.x, target.width,
+        convertRow(frame.colours.data() + size_t(y) * screenWidth, view, target.x, target.width,
                    palette, to);
         if (y >= mark.y && y < mark.y + mark.height && markLeft < markRight) {
             std::fill(to + (markLeft - target.x), to + (markRight - target.x),

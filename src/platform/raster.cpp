@@ -13,10 +13,30 @@ bool onScreen(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < 
 
 size_t indexOf(int x, int y) { return size_t(y) * screenWidth + size_t(x); }
 
+constexpr int wordsPerRow = screenWidth / 64;
+
+bool drawnAt(const Frame& frame, size_t p) { return (frame.drawn[p / 64] >> (p % 64)) & 1; }
+
+uint8_t packed(uint8_t colour, uint8_t lit) { return uint8_t(colour | lit << 4); }
+
+constexpr uint64_t lowNibbles = 0x0F0F0F0F0F0F0F0FULL;
+
+uint64_t word(const uint8_t* from) {
+    uint64_t eight;
+    std::memcpy(&eight, from, sizeof eight);
+    return eight;
+}
+
+// The lit colours of pixels x to x + 15 in `shown`'s order: those of the first
+// eight in the low halves of the eight bytes, those of the next eight in the high.
+uint64_t shownOrder(uint64_t firstEight, uint64_t nextEight) {
+    return (firstEight >> 4 & lowNibbles) | (nextEight & ~lowNibbles);
+}
+
 // A colour lit since the previous present stays lit until the next, so brief
 // shapes are still shown; erasing anything else shows at once.
 uint8_t litAfter(const Frame& frame, size_t p, uint8_t colour) {
-    return colour == 0 && frame.drawn[p] ? frame.lit[p] : colour;
+    return colour == 0 && drawnAt(frame, p) ? uint8_t(frame.colours[p] >> 4) : colour;
 }
 }  // namespace
 
@@ -38,16 +58,13 @@ void setPixel(Frame& frame, int x, int y, int colour) {
     if (!onScreen(x, y)) return;
     const size_t p = indexOf(x, y);
     const auto c = uint8_t(colour);
-    bool changed = frame.pixels[p] != c;
-    frame.pixels[p] = c;
-    const uint8_t lit = litAfter(frame, p, c);
-    if (c != 0) frame.drawn[p] = 1;
+    const uint8_t after = packed(c, litAfter(frame, p, c));
+    if (c != 0) frame.drawn[p / 64] |= uint64_t(1) << (p % 64);
     frame.changedRows[size_t(y)] = 1;
-    if (frame.lit[p] != lit) {
-        frame.lit[p] = lit;
-        changed = true;
+    if (frame.colours[p] != after) {
+        frame.colours[p] = after;
+        ++frame.generation;
     }
-    if (changed) ++frame.generation;
 }
 
 void rasterLine(Frame& frame, int x1, int y1, int x2, int y2, int colour) {
@@ -105,10 +122,10 @@ void rasterCircle(Frame& frame, int centreX, int centreY, int radius, int colour
 void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
     if (!onScreen(x, y)) return;
     const auto border = uint8_t(borderColour);
-    std::vector<bool> done(frame.pixels.size(), false);
+    std::vector<bool> done(frame.colours.size(), false);
     auto open = [&](int px, int py) {
         const size_t p = indexOf(px, py);
-        return !done[p] && frame.pixels[p] != border;
+        return !done[p] && (frame.colours[p] & 15) != border;
     };
 
     // Scanline fill with an explicit stack of seeds: each seed grows into the
@@ -140,27 +157,27 @@ void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
 void scrollUp(Frame& frame, int rows) {
     const size_t moved = size_t(screenHeight - rows) * screenWidth;
     const size_t shift = size_t(rows) * screenWidth;
-    for (auto* plane : {&frame.pixels, &frame.lit, &frame.drawn}) {
-        std::memmove(plane->data(), plane->data() + shift, moved);
-        std::memset(plane->data() + moved, 0, shift);
-    }
+    std::memmove(frame.colours.data(), frame.colours.data() + shift, moved);
+    std::memset(frame.colours.data() + moved, 0, shift);
+    const size_t movedWords = moved / 64, shiftWords = shift / 64;
+    std::memmove(frame.drawn.data(), frame.drawn.data() + shiftWords, movedWords * 8);
+    std::memset(frame.drawn.data() + movedWords, 0, shiftWords * 8);
     frame.changedRows.fill(1);
     ++frame.generation;
 }
 
 void blankFrame(Frame& frame) {
-    const bool anyLit =
-        std::any_of(frame.pixels.begin(), frame.pixels.end(), [](uint8_t c) { return c != 0; });
+    const bool anyLit = std::any_of(frame.colours.begin(), frame.colours.end(),
+                                    [](uint8_t c) { return (c & 15) != 0; });
     if (!anyLit) return;
-    frame.pixels.fill(0);
-    for (size_t p = 0; p < frame.lit.size(); ++p) frame.lit[p] = litAfter(frame, p, 0);
+    for (size_t p = 0; p < frame.colours.size(); ++p)
+        frame.colours[p] = packed(0, litAfter(frame, p, 0));
     frame.changedRows.fill(1);
     ++frame.generation;
 }
 
 void resetFrame(Frame& frame) {
-    frame.pixels.fill(0);
-    frame.lit.fill(0);
+    frame.colours.fill(0);
     frame.drawn.fill(0);
     frame.changedRows.fill(1);
     frame.inputCursorShown = false;
@@ -171,17 +188,38 @@ void presentDone(Frame& frame) {
     bool erasesLeft = false;
     for (size_t y = 0; y < frame.changedRows.size(); ++y) {
         if (!frame.changedRows[y]) continue;
-        const size_t at = y * screenWidth;
-        std::memcpy(frame.shown.data() + at, frame.lit.data() + at, screenWidth);
-        std::memset(frame.drawn.data() + at, 0, screenWidth);
+        uint8_t* row = frame.colours.data() + y * screenWidth;
+        uint8_t* shown = frame.shown.data() + y * screenWidth / 2;
         // Pixels erased since the present are still lit; the row stays changed
         // until a present has shown them gone.
-        const bool erased =
-            std::memcmp(frame.lit.data() + at, frame.pixels.data() + at, screenWidth) != 0;
-        if (erased) std::memcpy(frame.lit.data() + at, frame.pixels.data() + at, screenWidth);
-        frame.changedRows[y] = erased;
-        erasesLeft |= erased;
+        uint64_t erased = 0;
+        for (size_t x = 0; x < screenWidth; x += 16) {
+            const uint64_t first = word(row + x), next = word(row + x + 8);
+            const uint64_t lit = shownOrder(first, next);
+            std::memcpy(shown + x / 2, &lit, sizeof lit);
+            for (uint64_t pixels : {first, next}) erased |= (pixels >> 4 ^ pixels) & lowNibbles;
+            const uint64_t settled[2] = {(first & lowNibbles) * 0x11, (next & lowNibbles) * 0x11};
+            std::memcpy(row + x, settled, sizeof settled);
+        }
+        std::fill_n(frame.drawn.data() + y * wordsPerRow, wordsPerRow, 0);
+        frame.changedRows[y] = erased != 0;
+        erasesLeft |= erased != 0;
     }
     // The backend must see a new generation to show the erases.
     if (erasesLeft) ++frame.generation;
+}
+
+bool litDiffersFromShown(const Frame& frame, int y) {
+    const uint8_t* row = frame.colours.data() + size_t(y) * screenWidth;
+    const uint8_t* shown = frame.shown.data() + size_t(y) * screenWidth / 2;
+    for (size_t x = 0; x < screenWidth; x += 16) {
+        if (shownOrder(word(row + x), word(row + x + 8)) != word(shown + x / 2)) return true;
+    }
+    return false;
+}
+
+ScreenPixels screenPixels(const Frame& frame) {
+    ScreenPixels pixels;
+    for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = frame.colours[p] & 15;
+    return pixels;
 }

@@ -7,8 +7,6 @@
 
 #include "platform/backend.h"
 
-using ScreenPixels = std::array<uint8_t, screenWidth * screenHeight>;
-
 // 30 lines of 80 UTF-8 characters: a cell holding exactly one glyph in one colour
 // on colour 0 shows that glyph's character, an all-black cell a blank, else U+FFFD.
 std::vector<std::string> readBackText(const ScreenPixels& pixels);

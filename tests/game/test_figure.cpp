@@ -20,7 +20,7 @@ struct Pixel {
 };
 
 int litPixelCount() {
-    const auto& pixels = currentFrame().pixels;
+    const ScreenPixels pixels = screenPixels(currentFrame());
     return int(std::count_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; }));
 }
 

@@ -48,7 +48,7 @@ int partsStanding() {
     return count;
 }
 
-std::vector<std::string> screenText() { return readBackText(currentFrame().pixels); }
+std::vector<std::string> screenText() { return readBackText(screenPixels(currentFrame())); }
 
 std::string cells(int row, int column, int length) {
     return textAt(screenText(), row, column, length);

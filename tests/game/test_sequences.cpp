@@ -81,7 +81,7 @@ double stepsBetween(const SequenceBackend& b, int fromEvent, double to) {
 }
 
 int countPixelsOtherThan(int colour) {
-    const auto& pixels = currentFrame().pixels;
+    const ScreenPixels pixels = screenPixels(currentFrame());
     return int(std::count_if(pixels.begin(), pixels.end(),
                              [colour](uint8_t p) { return p != 0 && p != colour; }));
 }
@@ -150,7 +150,7 @@ TEST(LostSequence, LeavesNothingOfFigurePhraseOrPromptAndTheCursorAtRow7) {
     b.keys = {"a", "b"};
     showLostSequence(state);
 
-    const auto& pixels = currentFrame().pixels;
+    const ScreenPixels pixels = screenPixels(currentFrame());
     EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; }), 0);
     size_t before = b.events.size();
     printText("Q");

@@ -18,8 +18,6 @@ static void PrintTo(const PixelRect& r, std::ostream* out) {
 
 namespace {
 
-uint8_t litAt(const Frame& frame, int x, int y) { return frame.lit[size_t(y) * screenWidth + x]; }
-
 // One pixel's story: what a present showed, then what was drawn on it before the
 // next present, and what that next present must show.
 TEST(LitPlane, ErasesShowAtOnceUnlessThePixelWasDrawnSinceThePresent) {
@@ -52,9 +50,8 @@ TEST(LitPlane, ErasesShowAtOnceUnlessThePixelWasDrawnSinceThePresent) {
             EXPECT_GT(frame->generation, presented) << "case=" << c.what;
         }
         presentDone(*frame);
-        EXPECT_EQ(frame->shown[size_t(4) * screenWidth + 3], c.lit) << "case=" << c.what;
-        EXPECT_EQ(litAt(*frame, 3, 4), frame->pixels[size_t(4) * screenWidth + 3])
-            << "case=" << c.what;
+        EXPECT_EQ(shownAt(*frame, 3, 4), c.lit) << "case=" << c.what;
+        EXPECT_EQ(litAt(*frame, 3, 4), pixelAt(*frame, 3, 4)) << "case=" << c.what;
     }
 }
 
@@ -117,6 +114,12 @@ TEST_F(PresentTest, SendsOnlyChangedRowsAndTheCursorCells) {
         // Erases and brief shapes settle over the presents that follow.
         while (presentWanted(*frame, presented, blinkOn)) present(blinkOn);
     }
+    // Pixels changed and put back as shown before the present: nothing to send.
+    for (int x : {100, 101}) {
+        setPixel(*frame, x, 20, 4);
+        setPixel(*frame, x, 20, 9);
+    }
+    EXPECT_TRUE(present(blinkOn).rects.empty());
 
     // The cursor's underline: the last two rows of its 8 x 16 cell.
     showCursor(3, 5);

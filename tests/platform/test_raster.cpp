@@ -17,8 +17,7 @@
 namespace {
 using Point = std::pair<int, int>;
 
-uint8_t at(const Frame& frame, int x, int y) { return frame.pixels[size_t(y) * screenWidth + x]; }
-uint8_t litAt(const Frame& frame, int x, int y) { return frame.lit[size_t(y) * screenWidth + x]; }
+uint8_t at(const Frame& frame, int x, int y) { return pixelAt(frame, x, y); }
 
 std::set<Point> pixelsOf(const Frame& frame, int colour) {
     std::set<Point> found;

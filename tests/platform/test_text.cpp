@@ -125,8 +125,10 @@ TEST(Text, NewRowBelowTheLastScrollsEverythingUp) {
     EXPECT_EQ(pixelAt(5, 1), 9) << "drawings scroll with the text";
     EXPECT_FALSE(cellShows(1, 1, 'A', 15));
     const Frame& frame = currentFrame();
-    EXPECT_EQ(frame.lit[1 * screenWidth + 6], 10) << "what was lit moves up with the picture";
-    EXPECT_EQ(frame.lit[17 * screenWidth + 6], 0);
+    EXPECT_EQ(litAt(frame, 6, 1), 10) << "what was lit moves up with the picture";
+    EXPECT_EQ(litAt(frame, 6, 17), 0);
+    plotPoint(5, 1, 0);
+    EXPECT_EQ(litAt(frame, 5, 1), 9) << "so does the mark of what was drawn since the present";
 }
 
 TEST(Text, NumbersHaveASignPlaceAndATrailingBlank) {

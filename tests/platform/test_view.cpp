@@ -73,8 +73,9 @@ protected:
     std::unique_ptr<Frame> frame = std::make_unique<Frame>();
     std::vector<uint32_t> out = std::vector<uint32_t>(size_t(pitch) * screenHeight, 0x12345678);
 
+    // The lit colour, the high four bits of the pixel's byte.
     void set(int x, int y, uint8_t colour) {
-        frame->lit[size_t(y) * screenWidth + size_t(x)] = colour;
+        frame->colours[size_t(y) * screenWidth + size_t(x)] = uint8_t(colour << 4);
     }
     uint32_t at(int x, int y) const { return out[size_t(y) * pitch + size_t(x)]; }
     void showCursor(int row, int column, uint8_t colour) {
@@ -99,8 +100,8 @@ TEST_F(SdlConvert, EachColourThroughThePalette) {
 }
 
 TEST_F(SdlConvert, ShowsTheLitPlaneSoBriefShapesAreSeen) {
-    frame->pixels[size_t(10) * screenWidth + 20] = 14;  // drawn, not yet lit
-    set(30, 10, 12);                                    // drawn and erased since the present
+    frame->colours[size_t(10) * screenWidth + 20] = 14;  // drawn, not yet lit
+    set(30, 10, 12);                                     // drawn and erased since the present
     convertFrame(*frame, true, out.data(), pitch);
     EXPECT_EQ(at(20, 10), 0xFF000000u);
     EXPECT_EQ(at(30, 10), 0xFFFF5555u);

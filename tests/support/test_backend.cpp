@@ -19,4 +19,4 @@ std::vector<PlatformEvent> TestBackend::eventsOf(PlatformEvent::Kind kind) const
     return found;
 }
 
-int pixelAt(int x, int y) { return currentFrame().pixels.at(size_t(y) * screenWidth + size_t(x)); }
+int pixelAt(int x, int y) { return pixelAt(currentFrame(), x, y); }

@@ -40,7 +40,7 @@ std::set<int> litColumnsInRow(int y, int fromX, int toX) {
 }
 
 int litPixelCount() {
-    const auto& pixels = currentFrame().pixels;
+    const ScreenPixels pixels = screenPixels(currentFrame());
     return int(std::count_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; }));
 }
 

@@ -47,7 +47,7 @@ struct TitleBackend : TestBackend {
     size_t musicCount() const { return eventsOf(PlatformEvent::Kind::music).size(); }
 };
 
-int litAt(int x, int y) { return currentFrame().lit.at(size_t(y) * screenWidth + size_t(x)); }
+int litAt(int x, int y) { return litAt(currentFrame(), x, y); }
 
 enum class Part { figure, string, balloon, nothing };
 
@@ -214,8 +214,9 @@ TEST(TitleAnimation, EndsOnAClearedScreenTakingOnlyTheOneKey) {
     };
     showTitleSequence();
     EXPECT_EQ(b.polls, 100);
-    for (size_t i = 0; i < currentFrame().pixels.size(); ++i) {
-        ASSERT_EQ(currentFrame().pixels[i], 0) << "pixel=" << i;
+    const ScreenPixels pixels = screenPixels(currentFrame());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        ASSERT_EQ(pixels[i], 0) << "pixel=" << i;
     }
     auto keys = b.eventsOf(PlatformEvent::Kind::key);
     ASSERT_EQ(keys.size(), 1u);

@@ -52,7 +52,7 @@ void HeadlessBackend::typeDueKeys() {
 
 void HeadlessBackend::typeOne(const ScriptKey& key) {
     for (const std::string& shot : key.shotsBefore) {
-        writeShot(options_.outDir, shot, currentFrame().pixels);
+        writeShot(options_.outDir, shot, screenPixels(currentFrame()));
     }
     if (pushKey(key.key)) ++keysPushed_;
     lastTypedTime_ = clock_;
@@ -141,13 +141,13 @@ void HeadlessBackend::finish(int status) {
     pendingTones_.clear();
     for (size_t k = nextKey_; k < options_.script.keys.size(); ++k) {
         for (const std::string& shot : options_.script.keys[k].shotsBefore) {
-            writeShot(options_.outDir, shot, currentFrame().pixels);
+            writeShot(options_.outDir, shot, screenPixels(currentFrame()));
         }
     }
     for (const std::string& shot : options_.script.shotsAtEnd) {
-        writeShot(options_.outDir, shot, currentFrame().pixels);
+        writeShot(options_.outDir, shot, screenPixels(currentFrame()));
     }
-    writeShot(options_.outDir, "final", currentFrame().pixels);
+    writeShot(options_.outDir, "final", screenPixels(currentFrame()));
     PlatformEvent end{};
     end.kind = PlatformEvent::Kind::end;
     end.status = status;
