@@ -1,9 +1,6 @@
 // The fuzz targets' in-process backend.
 #include "fuzz_backend.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 void FuzzBackend::pumpInput(bool looking) {
     if (looking) pushKey(" ");
 }
@@ -23,9 +20,4 @@ FuzzBackend& freshFuzzBackend() {
     installBackend(backend);
     resetPlatform();
     return backend;
-}
-
-void fuzzFailure(const std::string& what) {
-    std::fprintf(stderr, "fuzz: %s\n", what.c_str());
-    std::abort();
 }

@@ -1,9 +1,9 @@
-// An in-process backend for the fuzz targets: a virtual clock that jumps to
-// every deadline, a key ready whenever one is looked for (so the fatal report's
-// wait ends at once), and the fatal event kept for the target to check.
+// An in-process backend for the fuzz targets that run the game's services (music,
+// the game itself): a virtual clock that jumps to every deadline, a key ready
+// whenever one is looked for (so the fatal report's wait ends at once), and the
+// fatal event kept for the target to check.
 #pragma once
 #include <optional>
-#include <string>
 
 #include "platform/backend.h"
 
@@ -24,5 +24,3 @@ public:
 
 // Installs a fresh FuzzBackend with a reset platform, as a new program starts.
 FuzzBackend& freshFuzzBackend();
-// Reports a broken promise and aborts, so that libFuzzer keeps the input.
-[[noreturn]] void fuzzFailure(const std::string& what);

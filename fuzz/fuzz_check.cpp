@@ -14,9 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "check/library_check.h"
+#include "check/check_text.h"
 #include "check/library_mend.h"
+#include "check/library_report.h"
 #include "fuzz_backend.h"
+#include "fuzz_failure.h"
 #include "game/games.h"
 #include "library_input.h"
 #include "platform/backend.h"
@@ -45,7 +47,7 @@ public:
     int looks = 0;
 };
 
-std::optional<PlatformEvent> playUpToTheRound() {
+std::optional<PlatformEvent> playUpToTheRound(const std::filesystem::path& folder) {
     static GameBackend backend;
     backend.looks = 0;
     backend.fatal.reset();
@@ -53,7 +55,7 @@ std::optional<PlatformEvent> playUpToTheRound() {
     resetPlatform();
     GameState state;
     try {
-        runSinglePlayerGame(state);
+        runSinglePlayerGame(state, folder);
     } catch (const ProgramEnd&) {
         if (!backend.fatal) fuzzFailure("the game ended without a fatal error before its round");
     } catch (const PastTheLoad&) {
@@ -63,15 +65,11 @@ std::optional<PlatformEvent> playUpToTheRound() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    enterScratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeLibraryFiles(std::string_view(reinterpret_cast<const char*>(data), size));
-    const CheckReport report = checkLibrary(".");
-    const std::optional<PlatformEvent> fatal = playUpToTheRound();
+    const std::filesystem::path& folder = scratchFolder();
+    writeLibraryFiles(folder, std::string_view(reinterpret_cast<const char*>(data), size));
+    const CheckReport report = checkLibrary(folder);
+    const std::optional<PlatformEvent> fatal = playUpToTheRound(folder);
     const int errors = report.count(Severity::error);
     if (fatal.has_value() != report.stopMessage.has_value() || fatal.has_value() != (errors > 0)) {
         fuzzFailure("the game " + std::string(fatal ? "stops" : "plays") + ", the checker has " +
@@ -91,20 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool indexMended = false;
     std::set<std::filesystem::path> mended;
-    for (const FileMend& mend : planMends(".")) {
+    for (const FileMend& mend : planMends(folder)) {
         if (mend.refusal) continue;
         indexMended = indexMended || mend.name == "vextrel.ini";
         mended.insert(mend.path.lexically_normal());
-        if (const auto failure = replaceFile(mend.path, mend.bytes)) fuzzFailure(*failure);
+        if (const auto failure = replaceFile(folder / mend.path, mend.bytes)) fuzzFailure(*failure);
     }
     // A mended index may name files it did not name before; those may need mends.
-    for (const FileMend& mend : planMends(".")) {
+    for (const FileMend& mend : planMends(folder)) {
         if (mended.count(mend.path.lexically_normal()) && !mend.changes.empty()) {
             fuzzFailure("mended once, " + mend.name + " still has a mend: " + mend.changes.front());
         }
     }
     // A mended index may name other files than before; any other mend plays on.
-    if (!fatal && !indexMended && checkLibrary(".").stopMessage) {
+    if (!fatal && !indexMended && checkLibrary(folder).stopMessage) {
         fuzzFailure("a library the game played stops once mended");
     }
     return 0;

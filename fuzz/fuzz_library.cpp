@@ -1,6 +1,7 @@
 // Fuzzes the phrase-library load: the input is split into "vextrel.ini" and up
-// to four phrase files, written to a scratch folder, and loaded. Every library
-// must either load 1 to 2000 pairs or stop with a message of the error table.
+// to four phrase files, written to a scratch folder, and loaded from there.
+// Every library must either load 1 to 2000 pairs or stop with a message of the
+// error table.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_backend.h"
+#include "fuzz_failure.h"
 #include "library/phrase_library.h"
 #include "library_input.h"
 
@@ -33,21 +34,15 @@ void checkLoaded(const PhraseLibrary& library) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    enterScratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeLibraryFiles(std::string_view(reinterpret_cast<const char*>(data), size));
-    FuzzBackend& backend = freshFuzzBackend();
+    writeLibraryFiles(scratchFolder(), std::string_view(reinterpret_cast<const char*>(data), size));
     PhraseLibrary library;
     try {
-        loadPhraseLibrary(library);
-    } catch (const ProgramEnd&) {
-        const std::string message = backend.fatal ? backend.fatal->text : "(no message)";
-        if (std::find(errorMessages.begin(), errorMessages.end(), message) == errorMessages.end()) {
-            fuzzFailure("the load stopped with \"" + message + "\"");
+        loadPhraseLibrary(library, scratchFolder());
+    } catch (const LibraryError& error) {
+        if (std::find(errorMessages.begin(), errorMessages.end(), error.what()) ==
+            errorMessages.end()) {
+            fuzzFailure("the load stopped with \"" + std::string(error.what()) + "\"");
         }
         return 0;
     }

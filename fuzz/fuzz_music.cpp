@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz_backend.h"
+#include "fuzz_failure.h"
 #include "platform/music.h"
 #include "platform/services.h"
 

@@ -11,8 +11,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/utf8.h"
 
 namespace {
 
@@ -115,12 +118,11 @@ PsfFont readPsf(const std::vector<uint8_t>& data) {
                     ++pos;
                     continue;
                 }
-                uint32_t code = data[pos];
-                int extra = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
-                code &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-                for (int i = 0; i < extra; ++i) code = code << 6 | (data.at(++pos) & 0x3F);
-                ++pos;
-                if (!inSequence) addCode(glyph, code);
+                const auto character = utf8CharacterAt(
+                    std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), pos);
+                if (!character) fail();
+                pos += character->length;
+                if (!inSequence) addCode(glyph, character->codePoint);
             }
             ++pos;
         }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/library_check.h"
 #include "check/library_mend.h"
+#include "check/library_report.h"
 #include "library/library_folder.h"
 #include "platform/command_line.h"
 

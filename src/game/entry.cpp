@@ -25,7 +25,7 @@ void runProgram() {
 
     if (modeKey == "1") {
         printText("1");
-        runSinglePlayerGame(state);
+        runSinglePlayerGame(state, ".");
     }
     printNumber(2);
     runTwoPlayerGame(state);

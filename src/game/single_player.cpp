@@ -1,5 +1,7 @@
 // The single-player game: the player's name, then round after round on puzzles
 // drawn from the phrase library, each followed by its won or lost sequence.
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/game_text.h"
@@ -11,12 +13,28 @@
 
 namespace {
 
+// The load as the game shows it: the reader's one warning on the screen, and a
+// file error as the fatal report (after the warning, which came first).
+void loadForGame(PhraseLibrary& library, const std::filesystem::path& folder) {
+    std::optional<LibraryError> failure;
+    try {
+        loadPhraseLibrary(library, folder);
+    } catch (const LibraryError& error) {
+        failure = error;
+    }
+    if (library.warningReached) {
+        clearScreen();
+        printText("Too many files in 'vextrel.ini'");
+    }
+    if (failure) fatalErrorAt(failure->what(), failure->place);
+}
+
 // Plays games until the player declines (which ends the program) or a drawn
 // phrase is too long for the board's row, which sends the player back to the name.
-void playGames(GameState& state, PhraseLibrary& library) {
+void playGames(GameState& state, PhraseLibrary& library, const std::filesystem::path& folder) {
     for (;;) {
         clearScreen();
-        loadPhraseLibrary(library);
+        loadForGame(library, folder);
         pickPuzzle(library, state);
         if (state.phraseLength > longestPhrase) return;
 
@@ -37,11 +55,11 @@ void playGames(GameState& state, PhraseLibrary& library) {
 
 }  // namespace
 
-void runSinglePlayerGame(GameState& state) {
+void runSinglePlayerGame(GameState& state, const std::filesystem::path& libraryFolder) {
     PhraseLibrary library;
     for (;;) {
         state.playerOneName = askPlayerName("Name of player 1:  ", "Tolaisetoentaname");
-        playGames(state, library);
+        playGames(state, library, libraryFolder);
         clearScreen();
     }
 }

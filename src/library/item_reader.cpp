@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/services.h"
-
 namespace {
 
 constexpr char endOfFileMark = 26;
@@ -66,11 +64,25 @@ std::string readUnquoted(ItemFile& file) {
 
 }  // namespace
 
+LineIndex indexLines(std::string_view bytes) {
+    LineIndex lines;
+    for (size_t at = bytes.find('\n'); at != std::string_view::npos;
+         at = bytes.find('\n', at + 1)) {
+        lines.lineFeeds.push_back(at);
+    }
+    return lines;
+}
+
+FilePlace placeIn(const LineIndex& lines, const std::string& name, size_t offset) {
+    const auto before =
+        size_t(std::lower_bound(lines.lineFeeds.begin(), lines.lineFeeds.end(), offset) -
+               lines.lineFeeds.begin());
+    const size_t lineStart = before == 0 ? 0 : lines.lineFeeds[before - 1] + 1;
+    return {name, int(before) + 1, int(offset - lineStart) + 1};
+}
+
 FilePlace placeIn(const ItemFile& file, size_t offset) {
-    const std::string_view before = std::string_view(file.bytes).substr(0, offset);
-    const size_t lineStart = before.rfind('\n') + 1;  // 0 when there is no LF before
-    const auto lineEnds = std::count(before.begin(), before.end(), '\n');
-    return {file.name, int(lineEnds) + 1, int(before.size() - lineStart) + 1};
+    return placeIn(indexLines(std::string_view(file.bytes).substr(0, offset)), file.name, offset);
 }
 
 bool isAtEnd(const ItemFile& file) {
@@ -79,7 +91,7 @@ bool isAtEnd(const ItemFile& file) {
 
 std::string readItem(ItemFile& file) {
     skipBlanks(file);
-    if (isAtEnd(file)) fatalErrorAt("Input past end of file", placeIn(file, file.position));
+    if (isAtEnd(file)) throw LibraryError("Input past end of file", placeIn(file, file.position));
     if (peek(file) == '"') return readQuoted(file);
     return readUnquoted(file);
 }

@@ -4,20 +4,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-
-#include "platform/services.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+std::string lowerCased(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return text;
 }
 
 enum class EntryKind { folder, file };
@@ -28,59 +25,83 @@ bool isKind(const fs::path& path, EntryKind kind) {
                                      : fs::is_regular_file(path, error);
 }
 
-// `folder / part` as spelled, else the first entry (in name order) that differs
-// from it only in case and is of the kind asked for.
-std::optional<fs::path> findEntry(const fs::path& folder, const fs::path& part, EntryKind kind) {
-    const fs::path exact = folder / part;
-    if (isKind(exact, kind)) return exact;
-    std::optional<fs::path> found;
+// The entry names of `onDisk`, listed the first time it is asked for.
+const std::map<std::string, std::vector<std::string>>& listingOf(const fs::path& onDisk,
+                                                                 FolderListings& listings) {
+    const auto [listing, isNew] = listings.byFolder.try_emplace(onDisk);
+    if (!isNew) return listing->second;
     std::error_code error;
-    for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end;
+    for (fs::directory_iterator entry(onDisk.empty() ? fs::path(".") : onDisk, error), end;
          !error && entry != end; entry.increment(error)) {
-        const fs::path candidate = folder / entry->path().filename();
-        if (sameIgnoringCase(entry->path().filename().string(), part.string()) &&
-            isKind(candidate, kind) && (!found || candidate < *found)) {
-            found = candidate;
-        }
+        const std::string name = entry->path().filename().string();
+        listing->second[lowerCased(name)].push_back(name);
     }
-    return found;
+    for (auto& [lower, names] : listing->second) std::sort(names.begin(), names.end());
+    return listing->second;
+}
+
+// `within / part` as spelled, else the first entry (in name order) that differs
+// from it only in case and is of the kind asked for; `within` is relative to
+// the library folder `base`.
+std::optional<fs::path> findEntry(const fs::path& base, const fs::path& within,
+                                  const fs::path& part, EntryKind kind, FolderListings& listings) {
+    const fs::path exact = within / part;
+    if (isKind(base / exact, kind)) return exact;
+    const auto& listing = listingOf(base / within, listings);
+    const auto names = listing.find(lowerCased(part.string()));
+    if (names == listing.end()) return std::nullopt;
+    for (const std::string& name : names->second) {
+        if (isKind(base / within / name, kind)) return within / name;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<fs::path> findFileIgnoringCase(const fs::path& folder, const fs::path& name) {
-    return findEntry(folder, name, EntryKind::file);
+    FolderListings listings;
+    const auto found = findEntry(folder, "", name, EntryKind::file, listings);
+    if (!found) return std::nullopt;
+    return folder / *found;
 }
 
-NameLookup lookUpName(const std::string& name) {
+NameLookup lookUpName(const fs::path& folder, const std::string& name, FolderListings& listings) {
     std::string spelled = name;
     std::replace(spelled.begin(), spelled.end(), '\\', '/');
     const fs::path written(spelled);
     NameLookup lookup;
-    fs::path folder = written.root_path();
+    fs::path within = written.root_path();
     for (const fs::path& part : written.relative_path().parent_path()) {
-        const std::optional<fs::path> found = findEntry(folder, part, EntryKind::folder);
-        if (!found) return {NameLookup::Result::noFolder, folder / part, lookup.exact};
-        lookup.exact = lookup.exact && *found == folder / part;
-        folder = *found;
+        const auto found = findEntry(folder, within, part, EntryKind::folder, listings);
+        if (!found) return {NameLookup::Result::noFolder, within / part, lookup.exact};
+        lookup.exact = lookup.exact && *found == within / part;
+        within = *found;
     }
-    const std::optional<fs::path> file = findEntry(folder, written.filename(), EntryKind::file);
-    if (!file) return {NameLookup::Result::noFile, folder / written.filename(), lookup.exact};
-    lookup.exact = lookup.exact && *file == folder / written.filename();
+    const auto file = findEntry(folder, within, written.filename(), EntryKind::file, listings);
+    if (!file) return {NameLookup::Result::noFile, within / written.filename(), lookup.exact};
+    lookup.exact = lookup.exact && *file == within / written.filename();
     lookup.path = *file;
     return lookup;
 }
 
-ItemFile openItemFile(const std::string& name, const FilePlace& namedAt) {
-    const NameLookup lookup = lookUpName(name);
-    if (lookup.result == NameLookup::Result::noFolder) fatalErrorAt("Path not found", namedAt);
-    if (lookup.result == NameLookup::Result::noFile) fatalErrorAt("File not found", namedAt);
-    std::ifstream stream(lookup.path, std::ios::binary);
+ItemFile openItemFile(const fs::path& folder, const NameLookup& lookup, const std::string& name,
+                      const FilePlace& namedAt) {
+    if (lookup.result == NameLookup::Result::noFolder)
+        throw LibraryError("Path not found", namedAt);
+    if (lookup.result == NameLookup::Result::noFile) throw LibraryError("File not found", namedAt);
+    std::ifstream stream(folder / lookup.path, std::ios::binary);
     // A file that is there but cannot be opened has no message of its own in the
     // library's error table.
-    if (!stream) fatalErrorAt("File not found", namedAt);
+    if (!stream) throw LibraryError("File not found", namedAt);
     ItemFile file;
-    file.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     file.name = name;
+    constexpr size_t chunkBytes = size_t(1) << 16;
+    while (stream && file.bytes.size() < libraryFileByteLimit) {
+        const size_t before = file.bytes.size();
+        file.bytes.resize(before + std::min(chunkBytes, libraryFileByteLimit - before));
+        stream.read(file.bytes.data() + before, std::streamsize(file.bytes.size() - before));
+        file.bytes.resize(before + size_t(stream.gcount()));
+    }
+    file.cutShort = stream && stream.peek() != std::char_traits<char>::eof();
     return file;
 }

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// The name of the index file that makes a folder a phrase library.
-inline constexpr const char* libraryIndexName = "vextrel.ini";
+#include "library/library_files.h"
 
 // Everything the search depends on, so that tests can give any values;
 // librarySearchHere() takes them from this process.

@@ -9,10 +9,6 @@
 #include "platform/services.h"
 #include "shared/phrase_rules.h"
 
-namespace {
-constexpr const char* indexName = "vextrel.ini";
-}
-
 bool readPhraseFile(ItemFile& file, size_t nameAt, PhraseLibrary& library) {
     readItem(file);
     do {
@@ -26,22 +22,32 @@ bool readPhraseFile(ItemFile& file, size_t nameAt, PhraseLibrary& library) {
     return true;
 }
 
-void loadPhraseLibrary(PhraseLibrary& library) {
+std::string readIndexName(ItemFile& index) {
+    const size_t nameAt = index.position;
+    const std::string name = readItem(index);
+    if (name.empty()) throw LibraryError("Bad file name or number", placeIn(index, nameAt));
+    return name;
+}
+
+ItemFile readNamedFile(const std::filesystem::path& folder, const std::string& name,
+                       const FilePlace& namedAt, FolderListings& listings) {
+    return openItemFile(folder, lookUpName(folder, name, listings), name, namedAt);
+}
+
+void loadPhraseLibrary(PhraseLibrary& library, const std::filesystem::path& folder) {
     library.phraseList.clear();
     library.categoryList.clear();
     library.placeList.clear();
     library.phraseCount = 0;
-    ItemFile index = openItemFile(indexName, FilePlace{indexName});
+    library.warningReached = false;
+    FolderListings listings;
+    ItemFile index = readNamedFile(folder, libraryIndexName, FilePlace{libraryIndexName}, listings);
     do {
         const size_t nameAt = index.position;
-        const std::string name = readItem(index);
-        if (name.empty()) fatalErrorAt("Bad file name or number", placeIn(index, nameAt));
-        ItemFile phrases = openItemFile(name, placeIn(index, nameAt));
+        const std::string name = readIndexName(index);
+        ItemFile phrases = readNamedFile(folder, name, placeIn(index, nameAt), listings);
         if (!readPhraseFile(phrases, nameAt, library)) return;
-        if (library.phraseCount == warningPhraseCount) {
-            clearScreen();
-            printText("Too many files in 'vextrel.ini'");
-        }
+        if (library.phraseCount == warningPhraseCount) library.warningReached = true;
     } while (!isAtEnd(index));
 }
 

@@ -6,36 +6,9 @@
 #include <optional>
 
 #include "platform/font.h"
+#include "platform/utf8.h"
 
 namespace {
-// Decodes one UTF-8 sequence at `at`, advancing past it; nothing if it is broken.
-std::optional<uint32_t> nextCodePoint(const std::string& text, size_t& at) {
-    const auto lead = uint8_t(text[at++]);
-    if (lead < 0x80) return lead;
-    int trailing = 0;
-    uint32_t point = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        trailing = 1;
-        point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        trailing = 2;
-        point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        trailing = 3;
-        point = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    for (int i = 0; i < trailing; ++i) {
-        if (at >= text.size() || (uint8_t(text[at]) & 0xC0) != 0x80) return std::nullopt;
-        point = (point << 6) | (uint8_t(text[at++]) & 0x3F);
-    }
-    // Overlong forms would let a control code in by another spelling.
-    constexpr std::array<uint32_t, 4> smallest{0, 0x80, 0x800, 0x10000};
-    if (point < smallest[size_t(trailing)] || point > 0x10FFFF) return std::nullopt;
-    return point;
-}
-
 // Control codes come only from their own keys, never from text that shows their glyph.
 bool printableCode(int code) { return code >= 32 && code != 127; }
 
@@ -78,11 +51,16 @@ std::string keyCodes(NamedKey key) {
 
 std::vector<std::string> keysForText(const std::string& utf8) {
     std::vector<std::string> keys;
-    size_t at = 0;
-    while (at < utf8.size()) {
-        const auto point = nextCodePoint(utf8, at);
-        if (!point) continue;
-        if (const auto code = codeFor(*point)) keys.push_back(std::string(1, char(*code)));
+    for (size_t at = 0; at < utf8.size();) {
+        const auto character = utf8CharacterAt(utf8, at);
+        if (!character) {
+            ++at;
+            continue;
+        }
+        at += character->length;
+        if (const auto code = codeFor(character->codePoint)) {
+            keys.push_back(std::string(1, char(*code)));
+        }
     }
     return keys;
 }

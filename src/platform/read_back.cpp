@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/font.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -52,26 +53,6 @@ std::string readCell(const ScreenPixels& pixels, int row, int column) {
 }
 
 }  // namespace
-
-std::string utf8(uint32_t codePoint) {
-    std::string out;
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | (codePoint >> 6));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | (codePoint >> 12));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | (codePoint >> 18));
-        out += char(0x80 | ((codePoint >> 12) & 0x3F));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
 
 std::vector<std::string> readBackText(const ScreenPixels& pixels) {
     std::vector<std::string> lines;

@@ -10,6 +10,3 @@
 // 30 lines of 80 UTF-8 characters: a cell holding exactly one glyph in one colour
 // on colour 0 shows that glyph's character, an all-black cell a blank, else U+FFFD.
 std::vector<std::string> readBackText(const ScreenPixels& pixels);
-
-// One character as UTF-8.
-std::string utf8(uint32_t codePoint);

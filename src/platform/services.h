@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "shared/file_place.h"
+
 // How a print ends: a line end, nothing (the cursor stays behind the text), or a
 // move to the next 14-column print zone.
 enum class PrintEnd { lineEnd, none, nextZone };
@@ -39,12 +41,5 @@ void playMusic(const std::string& text);
 [[noreturn]] void endProgram();
 [[noreturn]] void fatalError(const std::string& message);
 
-// Where in a file reading stopped: lines counted as editors count them (each LF
-// ends one), columns in bytes, both from 1; line 0 for the file as a whole.
-struct FilePlace {
-    std::string file;
-    int line = 0;
-    int column = 0;
-};
 // fatalError, with the place it stands for recorded beside the message.
 [[noreturn]] void fatalErrorAt(const std::string& message, const FilePlace& place);

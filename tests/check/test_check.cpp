@@ -250,6 +250,12 @@ const std::vector<CheckCase>& checkCases() {
           "shows as the 2 characters \"\xE2\x94\xBC\xC3\xBC\"; code page 437 has no such "
           "character: write it another way"},
          0},
+        // Overlong forms of "i" and "/" and a surrogate are no UTF-8 and get no UTF-8 warning.
+        {"bytes above 127 that are no UTF-8",
+         {{"vextrel.ini", "a.txt\r\n"},
+          {"a.txt", "Title\r\nCAF\xC1\xA9,X\xE0\x80\xAFY\r\nA\xF0\x8F\xBF\xBF,\xED\xA0\x80Z\r\n"}},
+         {},
+         0},
         {"a tab in a phrase and in a category",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nRed\tBlue,Col\tour\r\n"}},
          {"a.txt:2:1: warning: the phrase holds the control character 9 (shown as "

@@ -95,6 +95,31 @@ TEST(LibraryErrors, ReportTheMessageWaitForAKeyAndEnd) {
     }
 }
 
+// Exactly 20 pairs after the first file: the screen is cleared for the warning,
+// and a file error after it reports below the warning.
+TEST(LibraryErrors, TheReportFollowsTheTooManyFilesWarning) {
+    ScratchDir dir;
+    std::string twenty = "T\r\n";
+    for (int k = 1; k <= 20; ++k) twenty += "P" + std::to_string(k) + ",C\r\n";
+    dir.write("vextrel.ini", "a.txt\r\nmissing.txt\r\n");
+    dir.write("a.txt", twenty);
+    HeadlessRun run = runHeadless(dir, "x1{enter}k");
+    EXPECT_EQ(run.status, 4) << run.errors;
+    std::vector<std::string> expected(30, padded(""));
+    expected[0] = padded("Too many files in 'vextrel.ini'");
+    expected[2] = padded("File not found");
+    expected[4] = padded(hitAnyKey);
+    EXPECT_EQ(run.text(), expected);
+    std::vector<std::string> order;
+    for (const LogEvent& e : run.events) {
+        if (e.ev == "print" && e.strings.at("text") == "Too many files in 'vextrel.ini'") {
+            order.push_back("warning");
+        }
+        if (e.ev == "fatal") order.push_back("fatal " + e.strings.at("message"));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"warning", "fatal File not found"}));
+}
+
 TEST(LibraryErrors, TheReportStaysUntilAKeyComes) {
     ScratchDir dir;
     HeadlessRun run = runHeadless(dir, "x1{enter}", {"--linger", "30"});

@@ -121,6 +121,7 @@ TEST(HeadlessRunnerStatus, RefusesBadOptionsAndScriptsWithoutRunning) {
         {"x{esc}", {"--keys", "."}, "cannot read the key script ."},
         {"x{nope}", {}, "unknown key {nope}"},
         {"x{wait 1}", {}, "{wait} has no key after it"},
+        {"x\xe2\x82\xac", {}, "column 2: \"\xe2\x82\xac\" is no character of the font"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;

@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "platform/headless/screenshot.h"
 #include "platform/services.h"
+#include "platform/utf8.h"
 #include "support/headless_run.h"
 #include "support/test_backend.h"
 

@@ -33,9 +33,6 @@ TEST(SinglePlayerGame, EveryGameReloadsTheLibrary) {
     ScratchDir dir;
     dir.write("vextrel.ini", "words.txt\r\n");
     dir.write("words.txt", "Fixture library\r\nAB,TEST\r\n");
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path);
-
     RewritingBackend b;
     installBackend(b);
     resetPlatform();
@@ -46,12 +43,11 @@ TEST(SinglePlayerGame, EveryGameReloadsTheLibrary) {
     GameState state;
     bool ended = false;
     try {
-        runSinglePlayerGame(state);
+        runSinglePlayerGame(state, dir.path);
     } catch (const ProgramEnd& end) {
         ended = !end.fatal;
     } catch (const OutOfKeys&) {
     }
-    std::filesystem::current_path(previous);
     freshTestBackend();
 
     EXPECT_TRUE(ended);

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "library/item_reader.h"
-#include "platform/backend.h"
-#include "support/test_backend.h"
 
 using namespace std::string_literals;
 
@@ -98,9 +96,8 @@ TEST(ItemReader, AtEndOnlyWhenNothingCanBeRead) {
     }
 }
 
-// A file that ends before an item starts stops the program, once the report's
-// key is typed.
-// The report's place is where reading stopped: the end, or the Ctrl-Z.
+// A file that ends before an item starts is "Input past end of file", at the
+// place where reading stopped: the end, or the Ctrl-Z.
 TEST(ItemReader, NoItemLeftIsInputPastEndOfFile) {
     struct Case {
         std::string bytes;
@@ -110,18 +107,16 @@ TEST(ItemReader, NoItemLeftIsInputPastEndOfFile) {
         {"", 1, 1}, {"   ", 1, 4}, {"\x1a", 1, 1}, {"  \x1a  x", 1, 3}, {"ab\r\n\r\n  ", 3, 3},
     };
     for (const Case& c : cases) {
-        TestBackend& backend = freshTestBackend();
-        backend.keys = {"x"};
         ItemFile file{c.bytes, 0, "list.txt"};
-        EXPECT_THROW(for (;;) readItem(file), ProgramEnd) << "case=" << shown(c.bytes);
-        const auto fatal = backend.eventsOf(PlatformEvent::Kind::fatal);
-        ASSERT_EQ(fatal.size(), 1u) << "case=" << shown(c.bytes);
-        EXPECT_EQ(fatal[0].text, "Input past end of file") << "case=" << shown(c.bytes);
-        ASSERT_TRUE(fatal[0].place) << "case=" << shown(c.bytes);
-        EXPECT_EQ(fatal[0].place->file, "list.txt") << "case=" << shown(c.bytes);
-        EXPECT_EQ(fatal[0].place->line, c.line) << "case=" << shown(c.bytes);
-        EXPECT_EQ(fatal[0].place->column, c.column) << "case=" << shown(c.bytes);
-        EXPECT_TRUE(backend.keys.empty()) << "case=" << shown(c.bytes);
+        try {
+            for (;;) readItem(file);
+        } catch (const LibraryError& error) {
+            EXPECT_EQ(std::string(error.what()), "Input past end of file")
+                << "case=" << shown(c.bytes);
+            EXPECT_EQ(error.place.file, "list.txt") << "case=" << shown(c.bytes);
+            EXPECT_EQ(error.place.line, c.line) << "case=" << shown(c.bytes);
+            EXPECT_EQ(error.place.column, c.column) << "case=" << shown(c.bytes);
+        }
     }
 }
 
@@ -132,14 +127,18 @@ TEST(ItemReader, PlacesCountLinesByLineFeedsAndColumnsByBytes) {
         size_t offset;
         int line, column;
     };
-    const Case cases[] = {{0, 1, 1}, {3, 1, 4},  {5, 1, 6},  {6, 2, 1}, {7, 2, 2},
-                          {8, 3, 1}, {10, 3, 3}, {12, 4, 1}, {13, 5, 1}};
+    const Case cases[] = {{0, 1, 1}, {3, 1, 4}, {5, 1, 6},  {6, 2, 1}, {13, 5, 1},
+                          {7, 2, 2}, {8, 3, 1}, {10, 3, 3}, {12, 4, 1}};
     const ItemFile file{bytes, 0, "x.txt"};
+    // The indexed lines give the same places, asked in any order.
+    const LineIndex lines = indexLines(bytes);
     for (const Case& c : cases) {
-        const FilePlace place = placeIn(file, c.offset);
-        EXPECT_EQ(place.file, "x.txt");
-        EXPECT_EQ(std::pair(place.line, place.column), std::pair(c.line, c.column))
-            << "offset=" << c.offset;
+        for (const FilePlace& place :
+             {placeIn(file, c.offset), placeIn(lines, "x.txt", c.offset)}) {
+            EXPECT_EQ(place.file, "x.txt");
+            EXPECT_EQ(std::pair(place.line, place.column), std::pair(c.line, c.column))
+                << "offset=" << c.offset;
+        }
     }
 }
 

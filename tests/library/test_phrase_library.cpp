@@ -24,13 +24,13 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-// Works in a fresh scratch folder holding `files`, on a fresh test backend.
+// A fresh scratch folder holding `files`, on a fresh test backend; the working
+// folder stays where it is, as the library reads the folder it is given.
 struct InScratchFolder {
     explicit InScratchFolder(const Files& files) : backend(freshTestBackend()) {
         for (const auto& [name, bytes] : files) dir.write(name, bytes);
-        fs::current_path(dir.path);
     }
-    ~InScratchFolder() { fs::current_path(saved); }
+    const fs::path& path() const { return dir.path; }
     // Every file under the folder with its bytes.
     std::map<std::string, std::string> contents() const {
         std::map<std::string, std::string> found;
@@ -42,7 +42,6 @@ struct InScratchFolder {
         }
         return found;
     }
-    fs::path saved = fs::current_path();
     ScratchDir dir;
     TestBackend& backend;
 };
@@ -69,9 +68,9 @@ std::string shownPlace(const std::optional<FilePlace>& place) {
     return place->file + ":" + std::to_string(place->line) + ":" + std::to_string(place->column);
 }
 
-// Each report names the place: where reading stopped, or the index entry that
+// Each error names the place: where reading stopped, or the index entry that
 // names a file that cannot be opened.
-TEST(PhraseLibraryLoad, FileErrorsStopTheProgramWithTheirMessageAndPlace) {
+TEST(PhraseLibraryLoad, FileErrorsGiveTheirMessageAndPlace) {
     const std::string good = pairFile(2);
     const std::vector<ErrorCase> cases = {
         {"no index", {}, "File not found", "vextrel.ini"},
@@ -133,14 +132,18 @@ TEST(PhraseLibraryLoad, FileErrorsStopTheProgramWithTheirMessageAndPlace) {
     for (const ErrorCase& c : cases) {
         InScratchFolder folder(c.files);
         const auto before = folder.contents();
-        folder.backend.keys = {"x"};
         PhraseLibrary library;
-        EXPECT_THROW(loadPhraseLibrary(library), ProgramEnd) << "case=" << c.name;
-        const auto fatal = folder.backend.eventsOf(PlatformEvent::Kind::fatal);
-        ASSERT_EQ(fatal.size(), 1u) << "case=" << c.name;
-        EXPECT_EQ(fatal[0].text, c.message) << "case=" << c.name;
-        EXPECT_EQ(shownPlace(fatal[0].place), c.place) << "case=" << c.name;
-        EXPECT_TRUE(folder.backend.keys.empty()) << "case=" << c.name;
+        std::optional<LibraryError> stop;
+        try {
+            loadPhraseLibrary(library, folder.path());
+        } catch (const LibraryError& error) {
+            stop = error;
+        }
+        ASSERT_TRUE(stop) << "case=" << c.name;
+        EXPECT_EQ(std::string(stop->what()), c.message) << "case=" << c.name;
+        EXPECT_EQ(shownPlace(stop->place), c.place) << "case=" << c.name;
+        // The library shows nothing: the game decides what a file error does.
+        EXPECT_TRUE(folder.backend.events.empty()) << "case=" << c.name;
         EXPECT_EQ(folder.contents(), before) << "case=" << c.name;
     }
 }
@@ -193,6 +196,21 @@ TEST(PhraseLibraryLoad, FillsTheListsFromEveryNamedFile) {
          {{"vextrel.ini", "a.txt"}, {"a.txt", "T,LOWER,L"}, {"A.TXT", "T,UPPER,U"}},
          {"LOWER"},
          {"L"}},
+        // Neither is spelled as written: the first in name order ("A" is 65, "a" 97).
+        {"of two case matches, the first in name order",
+         {{"vextrel.ini", "a.Txt"}, {"a.txt", "T,LOWER,L"}, {"A.TXT", "T,UPPER,U"}},
+         {"UPPER"},
+         {"U"}},
+        {"of two folders matching by case, the first in name order",
+         {{"vextrel.ini", "LISTS\\x.txt"},
+          {"lists/x.txt", "T,LOWER,L"},
+          {"Lists/x.txt", "T,MIXED,M"}},
+         {"MIXED"},
+         {"M"}},
+        {"a case match of the wrong kind is passed over",
+         {{"vextrel.ini", "a.TXT"}, {"A.TXT/x", ""}, {"a.txt", "T,FILE,F"}},
+         {"FILE"},
+         {"F"}},
         {"backslash separates folders",
          {{"vextrel.ini", "lists\\a.txt\r\n"}, {"lists/a.txt", "T,SUN,W"}},
          {"SUN"},
@@ -211,7 +229,7 @@ TEST(PhraseLibraryLoad, FillsTheListsFromEveryNamedFile) {
         PhraseLibrary library;
         // A second load starts afresh rather than adding to the first.
         for (int load = 1; load <= 2; ++load) {
-            loadPhraseLibrary(library);
+            loadPhraseLibrary(library, folder.path());
             EXPECT_EQ(library.phraseList, c.phrases) << "case=" << c.name << " load=" << load;
             EXPECT_EQ(library.categoryList, c.categories) << "case=" << c.name << " load=" << load;
             EXPECT_EQ(library.phraseCount, float(c.phrases.size())) << "case=" << c.name;
@@ -228,7 +246,7 @@ TEST(PhraseLibraryLoad, ListsWhereEachPairWasRead) {
                             {"a.txt", "T\r\nSUN, W\r\n"},
                             {"lists/b.txt", "T,\"M,N\",X,Y,Z\r\n"}});
     PhraseLibrary library;
-    loadPhraseLibrary(library);
+    loadPhraseLibrary(library, folder.path());
     struct Want {
         std::string file;
         size_t nameAt, phraseAt, categoryAt;
@@ -259,7 +277,7 @@ TEST(PhraseLibraryLoad, StopsReadingOnceTheListsAreFull) {
     for (const auto& [name, files] : cases) {
         InScratchFolder folder(files);
         PhraseLibrary library;
-        loadPhraseLibrary(library);
+        loadPhraseLibrary(library, folder.path());
         EXPECT_EQ(library.phraseCount, 2000.0f) << "case=" << name;
         ASSERT_EQ(library.phraseList.size(), 2000u) << "case=" << name;
         ASSERT_EQ(library.categoryList.size(), 2000u) << "case=" << name;
@@ -288,17 +306,10 @@ TEST(PhraseLibraryLoad, WarnsWhenExactlyTwentyPairsFollowAFile) {
         files[0].second.resize(files[0].second.size() - 2);
         InScratchFolder folder(files);
         PhraseLibrary library;
-        loadPhraseLibrary(library);
+        loadPhraseLibrary(library, folder.path());
         EXPECT_EQ(library.phraseCount, float(total)) << "case=" << described;
-        const auto prints = folder.backend.eventsOf(PlatformEvent::Kind::print);
-        ASSERT_EQ(prints.size(), size_t(warnings)) << "case=" << described;
-        EXPECT_EQ(folder.backend.eventsOf(PlatformEvent::Kind::clear).size(), size_t(warnings))
-            << "case=" << described;
-        for (const PlatformEvent& print : prints) {
-            EXPECT_EQ(print.text, "Too many files in 'vextrel.ini'") << "case=" << described;
-            EXPECT_EQ(print.row, 1) << "case=" << described;
-            EXPECT_EQ(print.column, 1) << "case=" << described;
-        }
+        EXPECT_EQ(library.warningReached, warnings == 1) << "case=" << described;
+        EXPECT_TRUE(folder.backend.events.empty()) << "case=" << described;
     }
 }
 
@@ -362,7 +373,7 @@ TEST(PickPuzzle, DrawsTheEntryTheRandomUnitPointsAtAndReachesEveryEntry) {
 TEST(PickPuzzle, OnePairIsAlwaysDrawn) {
     InScratchFolder folder({{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Only\r\nthe one,LONE\r\n"}});
     PhraseLibrary library;
-    loadPhraseLibrary(library);
+    loadPhraseLibrary(library, folder.path());
     for (int draw = 0; draw < 50; ++draw) {
         GameState state;
         pickPuzzle(library, state);
@@ -374,9 +385,8 @@ TEST(PickPuzzle, OnePairIsAlwaysDrawn) {
 TEST(BundledLibrary, LoadsWithEnoughShortPlainPhrases) {
     const fs::path data = fs::path(VEXTREL_SOURCE_DIR) / "data";
     InScratchFolder folder({});
-    fs::current_path(data);
     PhraseLibrary library;
-    loadPhraseLibrary(library);
+    loadPhraseLibrary(library, data);
     EXPECT_GE(library.phraseCount, 500.0f);
     EXPECT_GE(
         std::set<std::string>(library.categoryList.begin(), library.categoryList.end()).size(),

@@ -52,9 +52,6 @@ TEST(HeadlessKeyScript, ParsesKeysAndDirectives) {
         {"{end}{down}{pgdn}{ins}{del}", "\\x00O | \\x00P | \\x00Q | \\x00R | \\x00S"},
         {"{chr 0}{chr 65}{chr 255}", "\\x00 | A | \\xff"},
         {"\xc3\xa9\xe2\x96\x91", "\\x82 | \\xb0"},  // e-acute and the light shade
-        {"a\xe2\x82\xac"
-         "b",
-         "a | b"},  // the euro sign has no glyph
         {"a{wait 0.5}b", "a | w=0.5 b"},
         {"{wait  2}x", "w=2 x"},
         {"a{+}b{+}c", "a | + b | + c"},
@@ -95,6 +92,15 @@ TEST(HeadlessKeyScript, NamesTheFaultAndWhereItIs) {
         {"{shot .hidden}a", "bad shot name"},
         {"a\xff", "column 2: not UTF-8"},
         {"\xc3", "not UTF-8"},
+        // "A" and "/" spelled in overlong forms, and a surrogate.
+        {"\xc1\x81", "not UTF-8"},
+        {"\xe0\x80\xaf", "not UTF-8"},
+        {"\xed\xa0\x80", "not UTF-8"},
+        // The euro sign and Cyrillic "Zhe" are UTF-8 but no characters of the font.
+        {"a\xe2\x82\xac"
+         "b",
+         "column 2: \"\xe2\x82\xac\" is no character of the font"},
+        {"\xd0\x96", "column 1: \"\xd0\x96\" is no character of the font"},
     };
     for (const auto& c : cases) {
         try {

@@ -6,6 +6,7 @@
 
 #include "platform/font.h"
 #include "platform/headless/screenshot.h"
+#include "platform/utf8.h"
 #include "support/headless_run.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "platform/headless/screenshot.h"
+#include "platform/utf8.h"
 
 extern char** environ;
 
@@ -280,15 +281,8 @@ std::string textAt(const std::vector<std::string>& lines, int row, int column, i
     std::string out;
     int character = 0;
     for (size_t i = 0; i < line.size(); ++character) {
-        size_t width = 1;
-        auto lead = uint8_t(line[i]);
-        if (lead >= 0xF0) {
-            width = 4;
-        } else if (lead >= 0xE0) {
-            width = 3;
-        } else if (lead >= 0xC0) {
-            width = 2;
-        }
+        const auto decoded = utf8CharacterAt(line, i);
+        const size_t width = decoded ? decoded->length : 1;
         if (character >= column - 1 && character < column - 1 + length) {
             out += line.substr(i, width);
         }

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <set>
 
-#include "check/library_check.h"
+#include "check/check_text.h"
+#include "check/library_walk.h"
 #include "library/item_reader.h"
+#include "platform/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -31,9 +33,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // UTF-8 characters to their code page 437 bytes; a refusal when a byte of the
 // upper half is not UTF-8, or a character has no such byte.
 std::optional<std::string> mendUtf8(FileMend& mend, std::string& text) {
-    const ItemFile file{text, 0, mend.name};
-    PlaceCounter counter{file};
-    const auto at = [&](size_t offset) { return formatPlace(placeAt(counter, offset)); };
+    const LineIndex lines = indexLines(text);
+    const auto at = [&](size_t offset) { return formatPlace(placeIn(lines, mend.name, offset)); };
     std::string out;
     // Each character once, where it is first met, with how often it is written.
     struct Written {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/headless/screenshot.h"
+#include "platform/utf8.h"
 
 std::string jsonText(const std::string& bytes) {
     std::string out = "\"";

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/font.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -43,10 +44,16 @@ public:
                 ++at_;
                 addKey(std::string(1, c));
             } else {
-                uint32_t codePoint = decodeUtf8(start);
-                auto code = std::find(fontUnicode.begin(), fontUnicode.end(), codePoint);
-                if (code != fontUnicode.end())
-                    addKey(std::string(1, char(code - fontUnicode.begin())));
+                const auto character = utf8CharacterAt(text_, at_);
+                if (!character) fail(start, "not UTF-8");
+                at_ += character->length;
+                const auto code =
+                    std::find(fontUnicode.begin(), fontUnicode.end(), character->codePoint);
+                if (code == fontUnicode.end()) {
+                    fail(start, "\"" + text_.substr(start, character->length) +
+                                    "\" is no character of the font, so no key types it");
+                }
+                addKey(std::string(1, char(code - fontUnicode.begin())));
             }
         }
         if (pending_.waitSeconds) fail(waitAt_, "{wait} has no key after it");
@@ -138,22 +145,6 @@ private:
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                    c == '_' || c == '-' || c == '.';
         });
-    }
-
-    uint32_t decodeUtf8(size_t start) {
-        uint8_t lead = uint8_t(text_[at_]);
-        int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-        if (extra < 0 || lead >= 0xF5) fail(start, "not UTF-8");
-        uint32_t codePoint = lead & (0x3F >> extra);
-        for (int i = 1; i <= extra; ++i) {
-            if (at_ + size_t(i) >= text_.size() ||
-                (uint8_t(text_[at_ + size_t(i)]) & 0xC0) != 0x80) {
-                fail(start, "not UTF-8");
-            }
-            codePoint = (codePoint << 6) | (uint8_t(text_[at_ + size_t(i)]) & 0x3F);
-        }
-        at_ += size_t(extra) + 1;
-        return codePoint;
     }
 
     const std::string& text_;

@@ -1,0 +1,302 @@
+// The checker's walk through the index with the game's reader and per-file
+// loader, and what each error the game would stop with means for the library.
+#include "check/library_walk.h"
+
+#include <algorithm>
+
+#include "check/check_text.h"
+#include "library/library_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool onlyBlankLines(const std::string& bytes, size_t from, size_t to) {
+    return std::all_of(bytes.begin() + long(from), bytes.begin() + long(to),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+size_t skipBlanks(const std::string& bytes, size_t from) {
+    while (from < bytes.size() && bytes[from] == ' ') ++from;
+    return from;
+}
+
+Finding errorAt(const LibraryError& stop, const std::string& explanation) {
+    return {Severity::error, stop.place, std::string(stop.what()) + ": " + explanation};
+}
+
+std::string explainOpen(const LibraryError& stop, const fs::path& folder, const NameLookup& lookup,
+                        const std::string& name, bool isIndex, const std::string& indexBytes) {
+    if (std::string(stop.what()) == "Path not found") {
+        return "the folder \"" + lookup.path.generic_string() + "\" in the name " + inQuotes(name) +
+               " does not exist";
+    }
+    std::string why;
+    std::error_code error;
+    if (lookup.result == NameLookup::Result::found) {
+        why = inQuotes(name) + " cannot be read; make it readable";
+    } else if (fs::is_directory(folder / lookup.path, error)) {
+        why = inQuotes(name) + " is a folder, not a phrase file";
+    } else if (isIndex) {
+        return "there is no vextrel.ini in this folder: a phrase library is a folder with an index "
+               "file vextrel.ini that names its phrase files, one name a line";
+    } else {
+        why = "there is no file " + inQuotes(name) +
+              " in the library's folder (nor one whose name differs only in case)";
+    }
+    if (name.rfind("\xEF\xBB\xBF", 0) == 0) {
+        why +=
+            "; the name begins with the three bytes of a UTF-8 byte order mark, which the "
+            "editor put at the start of vextrel.ini: save it without one" +
+            mendHint;
+    }
+    const std::string note = lineFeedNote(indexBytes);
+    if (!note.empty()) why += "; vextrel.ini: " + note;
+    return why;
+}
+
+std::string explainEmptyName(const ItemFile& index, size_t nameAt) {
+    if (onlyBlankLines(index.bytes, nameAt, readableEnd(index.bytes))) {
+        return "an empty line after the last name: the game reads it as one more name; delete "
+               "it" +
+               mendHint;
+    }
+    return "an empty name (an empty line or a line of blanks among the names, or two commas in "
+           "a row); delete it";
+}
+
+std::string explainIndexEnd(const ItemFile& index, int namesRead) {
+    if (namesRead == 0) {
+        return "vextrel.ini names no phrase file: write the name of one phrase file a line";
+    }
+    std::string why =
+        "blanks after the last name's line end: the game reads them as one more "
+        "name and finds the end of the file; delete them" +
+        mendHint;
+    const std::string note = lineFeedNote(index.bytes);
+    return note.empty() ? why : why + "; " + note;
+}
+
+int lineOf(const ReadFile& file, size_t offset) {
+    return placeOf(file, skipBlanks(file.bytes, offset)).line;
+}
+
+// The first whole pair of this file, past its first line, whose phrase and category lie on
+// two lines: where a missing or extra comma puts every later pair out of step. None when
+// the first line holds a comma, which has a warning of its own.
+std::optional<size_t> firstSplitPair(const ReadFile& file, const PhraseLibrary& library) {
+    for (size_t pair = file.firstPair; pair < library.categoryList.size(); ++pair) {
+        const PairPlace& place = library.placeList[pair];
+        const int phraseLine = lineOf(file, place.phraseAt);
+        if (phraseLine == 1) return std::nullopt;
+        // A quoted phrase may hold line ends of its own.
+        const bool oneLine = library.phraseList[pair].find('\n') == std::string::npos;
+        if (oneLine && phraseLine != lineOf(file, place.categoryAt)) return pair;
+    }
+    return std::nullopt;
+}
+
+// The line where the pairs fall out of step, rather than the end where the game stops.
+std::string explainOutOfStep(const ReadFile& file, const PhraseLibrary& library, size_t split,
+                             const std::string& lastPhrase, int lastLine) {
+    const PairPlace& place = library.placeList[split];
+    const std::string line = std::to_string(lineOf(file, place.phraseAt));
+    const std::string tail = " and every pair after it is out of step, until the last phrase " +
+                             inQuotes(lastPhrase) + " (line " + std::to_string(lastLine) +
+                             ") is left without a category; ";
+    const bool startsLine = place.phraseAt == 0 || file.bytes[place.phraseAt - 1] == '\n';
+    if (startsLine) {
+        const std::string& phrase = library.phraseList[split];
+        return "the phrase " + inQuotes(phrase) + " (line " + line +
+               ") has no category: the game takes " + inQuotes(library.categoryList[split]) +
+               " from the next line as its category" + tail +
+               "write a comma and its category behind " + inQuotes(phrase);
+    }
+    return "line " + line + " holds more than one comma: the game reads a pair and one more " +
+           "phrase from it" + tail +
+           "put a phrase that holds a comma in double quotes (\"Hello, world\",Greeting)";
+}
+
+// Why reading a phrase file met its end where an item must still be read.
+std::string explainPhraseEnd(const ReadFile& file, const PhraseLibrary& library) {
+    const std::string& bytes = file.bytes;
+    const size_t end = readableEnd(bytes);
+    const size_t begun = library.placeList.size() - file.firstPair;
+    const bool atPhrase = library.phraseList.size() == library.categoryList.size();
+    std::string why;
+    if (begun == 0) {
+        why =
+            "the file is empty: a phrase file begins with one line that is not played (a "
+            "title), then pairs of phrase, comma, category, one pair a line";
+    } else if (begun == 1 && atPhrase) {
+        why =
+            "there is no pair after the first line, which is not played (a title): add pairs "
+            "of phrase, comma, category, one pair a line";
+    } else if (atPhrase) {
+        why =
+            "blanks after the last pair's line end: the game reads them as one more pair and "
+            "finds the end of the file; delete them" +
+            mendHint;
+    } else {
+        const PairPlace& place = library.placeList.back();
+        const std::string& phrase = library.phraseList.back();
+        const size_t start = skipBlanks(bytes, place.phraseAt);
+        if (!loneLineFeeds(bytes).empty()) {
+            why = "the file ends inside a pair";
+        } else if (phrase.empty() &&
+                   bytes.compare(place.phraseAt, end - place.phraseAt, "\r\n") == 0) {
+            why = "an empty line (line " + std::to_string(placeOf(file, place.phraseAt).line) +
+                  ") after the last pair: the game reads it as one more phrase and finds no "
+                  "category; delete it" +
+                  mendHint;
+        } else if (phrase.empty() && onlyBlankLines(bytes, place.phraseAt, end)) {
+            why = "empty lines or blanks after the last pair (from line " +
+                  std::to_string(placeOf(file, place.phraseAt).line) +
+                  "): the game reads them as one more phrase and finds no category; delete them" +
+                  mendHint;
+        } else if (const auto split = firstSplitPair(file, library)) {
+            why = explainOutOfStep(file, library, *split, phrase, placeOf(file, start).line);
+        } else {
+            why = "the phrase " + inQuotes(phrase) + " (line " +
+                  std::to_string(placeOf(file, start).line) +
+                  ") has no category: a pair is phrase, comma, category; write a comma and its "
+                  "category behind it";
+        }
+    }
+    const std::string note = lineFeedNote(bytes);
+    if (!note.empty()) why += "; " + note;
+    if (file.readTo < bytes.size()) {
+        why += "; the Ctrl-Z here ends the file for the game, nothing behind it is read";
+    }
+    return why;
+}
+
+// Leaves only whole pairs on the lists, as many as categories were read.
+void dropBegunPair(PhraseLibrary& library) {
+    const size_t whole = library.categoryList.size();
+    library.phraseList.resize(whole);
+    library.placeList.resize(whole);
+    library.phraseCount = float(whole);
+}
+
+void addError(LibraryWalk& walk, size_t entry, Finding finding) {
+    finding.entry = entry;
+    walk.findings.push_back(std::move(finding));
+}
+
+ReadFile readFileOf(ItemFile&& item, const NameLookup& lookup, size_t entry) {
+    ReadFile read;
+    read.name = std::move(item.name);
+    read.path = lookup.path;
+    read.bytes = std::move(item.bytes);
+    read.lines = indexLines(read.bytes);
+    read.entry = entry;
+    read.exact = lookup.exact;
+    read.cutShort = item.cutShort;
+    return read;
+}
+
+}  // namespace
+
+FilePlace placeOf(const ReadFile& file, size_t offset) {
+    return placeIn(file.lines, file.name, offset);
+}
+
+LibraryWalk walkLibrary(const fs::path& folder) {
+    LibraryWalk walk;
+    walk.folder = folder;
+    PhraseLibrary& library = walk.library;
+    FolderListings listings;
+    const NameLookup indexLookup = lookUpName(folder, libraryIndexName, listings);
+    ItemFile index;
+    try {
+        index = openItemFile(folder, indexLookup, libraryIndexName, FilePlace{libraryIndexName});
+    } catch (const LibraryError& stop) {
+        addError(walk, 0,
+                 errorAt(stop, explainOpen(stop, folder, indexLookup, libraryIndexName, true, "")));
+        return walk;
+    }
+    {
+        ItemFile copy = index;
+        walk.files.push_back(readFileOf(std::move(copy), indexLookup, 0));
+        walk.files.back().isIndex = true;
+    }
+    int namesRead = 0;
+    do {
+        const size_t nameAt = index.position;
+        std::string name;
+        try {
+            name = readItem(index);
+        } catch (const LibraryError& stop) {
+            addError(walk, size_t(namesRead) + 1, errorAt(stop, explainIndexEnd(index, namesRead)));
+            walk.files.front().stopped = true;
+            break;
+        }
+        const auto entry = size_t(++namesRead);
+        const FilePlace namedAt = placeIn(walk.files.front().lines, libraryIndexName, nameAt);
+        if (name.empty()) {
+            addError(walk, entry,
+                     {Severity::error, namedAt,
+                      "Bad file name or number: " + explainEmptyName(index, nameAt)});
+            walk.files.front().stopped = true;
+            continue;
+        }
+        const NameLookup lookup = lookUpName(folder, name, listings);
+        ItemFile phrases;
+        try {
+            phrases = openItemFile(folder, lookup, name, namedAt);
+        } catch (const LibraryError& stop) {
+            addError(walk, entry,
+                     errorAt(stop, explainOpen(stop, folder, lookup, name, false, index.bytes)));
+            walk.files.front().stopped = true;
+            continue;
+        }
+        ReadFile read = readFileOf(ItemFile(phrases), lookup, entry);
+        read.nameAt = nameAt;
+        read.firstPair = library.placeList.size();
+        bool room = true;
+        std::optional<LibraryError> stop;
+        try {
+            room = readPhraseFile(phrases, nameAt, library);
+        } catch (const LibraryError& error) {
+            stop = error;
+        }
+        read.readTo = phrases.position;
+        if (stop) {
+            addError(walk, entry, errorAt(*stop, explainPhraseEnd(read, library)));
+            read.stopped = true;
+            dropBegunPair(library);
+        }
+        read.pairCount = library.placeList.size() - read.firstPair;
+        read.warningAfter = !stop && library.phraseCount == warningPhraseCount;
+        walk.fileOfPair.resize(library.placeList.size(), walk.files.size());
+        walk.files.push_back(std::move(read));
+        if (!room) {
+            if (!isAtEnd(phrases)) {
+                walk.unreadFrom = placeOf(walk.files.back(), phrases.position);
+                walk.unreadInFile = true;
+            } else if (!isAtEnd(index)) {
+                walk.unreadFrom = placeOf(walk.files.front(), index.position);
+            }
+            break;
+        }
+    } while (!isAtEnd(index));
+    return walk;
+}
+
+ReadAlone readAlone(const std::string& bytes, bool isIndex) {
+    ReadAlone read;
+    ItemFile file{bytes, 0, isIndex ? libraryIndexName : ""};
+    try {
+        if (!isIndex) {
+            readPhraseFile(file, 0, read.library);
+            return read;
+        }
+        do {
+            read.names.push_back(readIndexName(file));
+        } while (!isAtEnd(file));
+    } catch (const LibraryError& stop) {
+        read.stop = stop.what();
+    }
+    return read;
+}
