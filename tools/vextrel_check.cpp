@@ -21,26 +21,27 @@ const char* const usage =
     "Checks the phrase library in FOLDER, or else the one the game would play, and\n"
     "says where the game would stop or play other than meant.\n"
     "\n"
-    "  --fix      mend what can be mended without guessing, then check\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --fix          mend what can be mended without guessing, then check\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     bool fix = false;
     fs::path folder = ".";
     try {
         const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                                 {{"fix"}, {"help"}, {"version"}});
+                                                 {{"fix"}, helpOption, versionOption});
         for (const GivenOption& option : line.options) {
             if (option.name == "help") {
                 std::cout << usage;
-                return 0;
+                return statusAfterOutput("vextrel-check", 0);
             }
             if (option.name == "version") {
                 std::cout << "vextrel-check " << VEXTREL_VERSION << "\n";
-                return 0;
+                return statusAfterOutput("vextrel-check", 0);
             }
             fix = fix || option.name == "fix";
         }
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
         for (const Finding& finding : report.findings) std::cout << formatFinding(finding) << "\n";
         std::cout << "library: " << folder.string() << "\n";
         for (const std::string& line : formatSummary(report)) std::cout << line << "\n";
-        return exitStatus(report);
+        return statusAfterOutput("vextrel-check", exitStatus(report));
     } catch (const std::exception& error) {
         // A folder that cannot be entered, for one.
         std::cerr << "vextrel-check: " << error.what() << "\n";

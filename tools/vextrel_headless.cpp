@@ -26,7 +26,7 @@ const char* const usage =
     "usage: vextrel-headless [--keys FILE] [--clock HH:MM:SS[.ss]] [--out DIR] [--log FILE]\n"
     "                        [--wav FILE] [--linger SECONDS] [--max-time SECONDS]\n"
     "                        [--find-library] [FOLDER]\n"
-    "       vextrel-headless --help | --version\n";
+    "       vextrel-headless -h | --help | -V | --version\n";
 
 const char* const help =
     "\n"
@@ -100,8 +100,8 @@ RunnerCommand parseCommand(const std::vector<std::string>& args) {
                                                     {"linger", true},
                                                     {"max-time", true},
                                                     {"find-library"},
-                                                    {"help"},
-                                                    {"version"}});
+                                                    helpOption,
+                                                    versionOption});
     RunnerCommand command;
     HeadlessOptions& options = command.options;
     for (const auto& [name, value] : line.options) {
@@ -143,16 +143,17 @@ void anchorOutputs(HeadlessOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     HeadlessOptions options;
     try {
         RunnerCommand command = parseCommand(std::vector<std::string>(argv + 1, argv + argc));
         if (command.help) {
             std::cout << usage << help;
-            return 0;
+            return statusAfterOutput("vextrel-headless", 0);
         }
         if (command.version) {
             std::cout << "vextrel-headless " << VEXTREL_VERSION << "\n";
-            return 0;
+            return statusAfterOutput("vextrel-headless", 0);
         }
         options = std::move(command.options);
         anchorOutputs(options);

@@ -103,6 +103,9 @@ public:
 struct ProgramEnd {
     int status = 0;
     bool fatal = false;
+    // Of a fatal end: the report's message and the place in a file it stands for.
+    std::string message;
+    std::optional<FilePlace> place;
 };
 
 void installBackend(Backend& backend);

@@ -22,14 +22,14 @@ double pauseDeadline = -std::numeric_limits<double>::infinity();
 std::mt19937 generator;
 
 // Files close as the stack unwinds to main; the sound stops here.
-[[noreturn]] void endWith(int status, bool fatal) {
+[[noreturn]] void endWith(const ProgramEnd& end) {
     clearMusicQueue();
     backend().stopSound();
     PlatformEvent event{};
     event.kind = PlatformEvent::Kind::end;
-    event.status = status;
+    event.status = end.status;
     recordEvent(event);
-    throw ProgramEnd{status, fatal};
+    throw end;
 }
 }  // namespace
 
@@ -64,7 +64,7 @@ void seedFromClock() {
     generator.seed(seed);
 }
 
-void endProgram() { endWith(0, false); }
+void endProgram() { endWith({}); }
 
 namespace {
 
@@ -81,7 +81,7 @@ namespace {
     // An empty poll lets the backend idle, so this wait does not spin.
     while (pollKey().empty()) {
     }
-    endWith(4, true);
+    endWith({4, true, message, place});
 }
 
 }  // namespace

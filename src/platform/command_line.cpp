@@ -1,7 +1,15 @@
-// Reading the launchers' long options with getopt_long.
+// Reading the launchers' options with getopt_long, their standard descriptors
+// and stdout.
 #include "platform/command_line.h"
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -25,6 +33,21 @@ CommandLine readCommandLine(const std::vector<std::string>& args,
                          firstOptionValue + int(i)});
     }
     table.push_back({nullptr, 0, nullptr, 0});
+    // The leading ':' reports a missing value apart from an unknown option.
+    std::string shortNames = ":";
+    for (const LongOption& option : known) {
+        if (option.shortName == 0) continue;
+        shortNames += option.shortName;
+        if (option.takesValue) shortNames += ':';
+    }
+    // A long option is reported by its value in the table, a short one by its letter.
+    const auto knownAt = [&](int value) -> const LongOption* {
+        if (value >= firstOptionValue) return &known.at(size_t(value - firstOptionValue));
+        for (const LongOption& option : known) {
+            if (option.shortName != 0 && option.shortName == value) return &option;
+        }
+        return nullptr;
+    };
 
     std::vector<std::string> words{"program"};
     words.insert(words.end(), args.begin(), args.end());
@@ -35,20 +58,20 @@ CommandLine readCommandLine(const std::vector<std::string>& args,
 
     CommandLine line;
     // 0 starts getopt afresh; it is global state, and a caller may read several
-    // command lines. The leading ':' reports a missing value apart from an unknown option.
+    // command lines.
     optind = 0;
     opterr = 0;
-    for (int got; (got = getopt_long(argc, argv.data(), ":", table.data(), nullptr)) != -1;) {
-        const auto knownAt = [&](int value) { return known.at(size_t(value - firstOptionValue)); };
-        if (got == ':') throw UsageError("--" + knownAt(optopt).name + " needs a value");
+    for (int got;
+         (got = getopt_long(argc, argv.data(), shortNames.c_str(), table.data(), nullptr)) != -1;) {
+        if (got == ':') throw UsageError("--" + knownAt(optopt)->name + " needs a value");
         if (got == '?') {
             if (optopt >= firstOptionValue) {
-                throw UsageError("--" + knownAt(optopt).name + " takes no value");
+                throw UsageError("--" + knownAt(optopt)->name + " takes no value");
             }
             if (optopt != 0) throw UsageError("unknown option -" + std::string(1, char(optopt)));
             throw UsageError("unknown option " + optionText(argv[size_t(optind - 1)]));
         }
-        line.options.push_back({knownAt(got).name, optarg ? optarg : ""});
+        line.options.push_back({knownAt(got)->name, optarg ? optarg : ""});
     }
     for (int i = optind; i < argc; ++i) line.operands.push_back(argv[size_t(i)]);
     return line;
@@ -60,4 +83,30 @@ std::optional<std::string> folderOperand(const CommandLine& line) {
     }
     if (line.operands.empty()) return std::nullopt;
     return line.operands.front();
+}
+
+void openStandardDescriptors() {
+// Descriptors are POSIX's; Windows' runtime copes with missing standard handles itself.
+#ifndef _WIN32
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as those below it are open by now.
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened > descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+#endif
+}
+
+int statusAfterOutput(const std::string& program, int status) {
+    errno = 0;
+    std::cout.flush();
+    const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout;
+    if (!lost) return status;
+    const int reason = errno;
+    std::cerr << program << ": the output could not be written"
+              << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << "\n";
+    return outputLostStatus;
 }

@@ -1,5 +1,6 @@
 // Faults from outside the program: floods of keys, huge or broken phrase
 // libraries, odd bytes everywhere, and the window closed while the program waits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +16,9 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/font.h"
@@ -331,32 +335,105 @@ TEST(WindowClosed, EndsTheProgramWhereverItWaits) {
     }
 }
 
+namespace {
+
+// A terminal of the test's own (the master side), for a stderr that is a terminal.
+struct Terminal {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    Terminal() {
+        if (master >= 0 && (grantpt(master) != 0 || unlockpt(master) != 0)) {
+            close(master);
+            master = -1;
+        }
+    }
+    ~Terminal() {
+        if (master >= 0) close(master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    fs::path slave() const { return master >= 0 ? fs::path(ptsname(master)) : fs::path(); }
+};
+
+// The top-level X window whose name begins "Vextrel: ", once one appears within
+// 10 seconds; read from xwininfo, as xdotool's search passes over a window
+// without a class, like SDL's message box.
+std::string messageBoxWindow() {
+    for (int tries = 0; tries < 500; ++tries) {
+        std::istringstream tree(capture({"xwininfo", "-root", "-children"}).value_or(""));
+        for (std::string line; std::getline(tree, line);) {
+            const size_t name = line.find(" \"Vextrel: ");
+            if (name == std::string::npos) continue;
+            std::istringstream words(line);
+            std::string id;
+            words >> id;
+            return id;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+}
+
+}  // namespace
+
 // A library error in the window program: the screen shows the report as ever,
 // and stderr gets one line naming the file, line and column and the checker.
-TEST(WindowLibraryError, NamesItsPlaceOnStderr) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+// After the report's key a message box names the place too, for a player who
+// started the game from a menu; not with --no-dialog or when stderr is a
+// terminal. With stderr closed, the window's X connection must not take its
+// descriptor: the stderr line would go into the X stream and freeze the window.
+TEST(WindowLibraryError, NamesItsPlaceOnStderrAndInAMessageBox) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop"}) {
         if (!toolInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     VirtualDisplay display;
     ASSERT_TRUE(display.ready());
-    ScratchDir dir;
-    dir.write("vextrel.ini", smallLibraryIndex);
-    dir.write("p.txt", smallLibraryPhrases + "\r\n");
-    const fs::path errors = dir.path / "stderr.txt";
-    const WindowProgram program =
-        startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path, .errors = errors});
-    ASSERT_FALSE(program.window.empty());
-    const bool reported =
-        waitUntilShown(program, titleAnimationRuns) && typeKeys({"x", "1"}) &&
-        waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(21, 1) > 0; }) &&
-        typeKeys({"Return"}) &&
-        waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(4, 1) > 0; });
-    EXPECT_TRUE(reported);
-    typeKeys({"k"});
-    EXPECT_EQ(exitStatus(program), std::optional<int>(1));
-    std::ifstream in(errors);
-    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(written,
-              "vextrel: p.txt:4:1: Input past end of file (run vextrel-check to see why and how to "
-              "mend it)\n");
+    Terminal terminal;
+    ASSERT_GE(terminal.master, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool errorsClosed;
+        bool onTerminal;
+        bool box;
+    };
+    const Case cases[] = {
+        {"stderr to a file", {}, false, false, true},
+        {"stderr closed, --no-dialog", {"--no-dialog"}, true, false, false},
+        {"stderr a terminal", {}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("vextrel.ini", smallLibraryIndex);
+        dir.write("p.txt", smallLibraryPhrases + "\r\n");
+        const fs::path errors = c.onTerminal ? terminal.slave() : dir.path / "stderr.txt";
+        const WindowProgram program = startWindowProgram(
+            VEXTREL_WINDOW,
+            {.folder = dir.path, .args = c.args, .errors = errors, .errorsClosed = c.errorsClosed});
+        ASSERT_FALSE(program.window.empty()) << "case=" << c.what;
+        const bool reported =
+            waitUntilShown(program, titleAnimationRuns) && typeKeys({"x", "1"}) &&
+            waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(21, 1) > 0; }) &&
+            typeKeys({"Return"}) &&
+            waitUntilShown(program, [](const WindowShot& s) { return s.cellPixels(4, 1) > 0; });
+        EXPECT_TRUE(reported) << "case=" << c.what;
+        typeKeys({"k"});
+        if (c.box) {
+            const std::string box = messageBoxWindow();
+            ASSERT_FALSE(box.empty()) << "case=" << c.what << ": no message box";
+            EXPECT_EQ(capture({"xprop", "-id", box, "WM_NAME"}).value_or(""),
+                      "WM_NAME(UTF-8) = \"Vextrel: Input past end of file at p.txt:4:1\"\n")
+                << "case=" << c.what;
+            capture({"xdotool", "key", "--window", box, "Return"});
+        }
+        EXPECT_EQ(exitStatus(program), std::optional<int>(1)) << "case=" << c.what;
+        if (!c.errorsClosed && !c.onTerminal) {
+            std::ifstream in(errors);
+            const std::string written{std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>()};
+            EXPECT_EQ(written,
+                      "vextrel: p.txt:4:1: Input past end of file (run vextrel-check to see why "
+                      "and how to mend it)\n")
+                << "case=" << c.what;
+        }
+    }
 }

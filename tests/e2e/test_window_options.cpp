@@ -37,8 +37,16 @@ std::string readWhole(const fs::path& path) {
     return bytes.str();
 }
 
+// How a launcher's standard descriptors are set up: stdout to a file of the
+// test's own unless `output` names another, or all three closed.
+struct Descriptors {
+    std::string output;
+    bool closed = false;
+};
+
 // Runs a launcher to its end in an empty folder, with no display to open a window on.
-Finished runWithoutDisplay(const std::string& program, const std::vector<std::string>& args) {
+Finished runWithoutDisplay(const std::string& program, const std::vector<std::string>& args,
+                           const Descriptors& descriptors = {}) {
     ScratchDir dir;
     fs::create_directory(dir.path / "work");
     const fs::path out = dir.path / "out.txt", errors = dir.path / "errors.txt";
@@ -51,9 +59,15 @@ Finished runWithoutDisplay(const std::string& program, const std::vector<std::st
     if (pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        const fs::path output = descriptors.output.empty() ? out : fs::path(descriptors.output);
+        dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
         if (chdir((dir.path / "work").c_str()) != 0) _exit(127);
+        if (descriptors.closed) {
+            for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+                close(descriptor);
+            }
+        }
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
@@ -103,6 +117,56 @@ TEST(LauncherOptions, HelpAndVersionPrintAndExitWithoutADisplay) {
             EXPECT_NE(run.out.find(mention), std::string::npos) << name << " lacks " << mention;
         }
     }
+}
+
+// -h and -V are --help and --version in every launcher.
+TEST(LauncherOptions, ShortHelpAndVersionPrintAsTheLongOnes) {
+    for (const char* program : {VEXTREL_WINDOW, VEXTREL_HEADLESS, VEXTREL_CHECK}) {
+        for (const auto& [shortName, longName] : {std::pair{"-h", "--help"}, {"-V", "--version"}}) {
+            const std::string name =
+                std::string("case=") + fs::path(program).filename().string() + " " + shortName;
+            const Finished run = runWithoutDisplay(program, {shortName});
+            EXPECT_EQ(run.status, 0) << name << " " << run.errors;
+            EXPECT_EQ(run.out, runWithoutDisplay(program, {longName}).out) << name;
+            EXPECT_NE(run.out, "") << name;
+        }
+    }
+}
+
+// Output that cannot be written is no success, and says so; closed standard
+// descriptors are /dev/null to the launcher, so nothing it opens later takes
+// their numbers and writes meant for stdout still go nowhere harmful.
+TEST(LauncherOptions, LostOutputGivesStatus2AndClosedDescriptorsAreDevNull) {
+    ScratchDir library;
+    library.write("vextrel.ini", "p.txt\r\n");
+    library.write("p.txt", "first\r\nAB,LETTERS\r\n");
+    const std::string folder = library.path.string();
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        Descriptors descriptors;
+        int status;
+        std::string errors;
+    };
+    const std::string full = ": the output could not be written: No space left on device\n";
+    const Case cases[] = {
+        {VEXTREL_WINDOW, {"--help"}, {"/dev/full"}, 2, "vextrel" + full},
+        {VEXTREL_HEADLESS, {"-V"}, {"/dev/full"}, 2, "vextrel-headless" + full},
+        {VEXTREL_CHECK, {"--version"}, {"/dev/full"}, 2, "vextrel-check" + full},
+        {VEXTREL_CHECK, {folder}, {"/dev/full"}, 2, "vextrel-check" + full},
+        {VEXTREL_WINDOW, {"--version"}, {.closed = true}, 0, ""},
+        {VEXTREL_HEADLESS, {"--help"}, {.closed = true}, 0, ""},
+        {VEXTREL_CHECK, {folder}, {.closed = true}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::string("case=") + fs::path(c.program).filename().string();
+        for (const std::string& arg : c.args) name += " " + arg;
+        name += c.descriptors.closed ? " (closed)" : " >" + c.descriptors.output;
+        const Finished run = runWithoutDisplay(c.program, c.args, c.descriptors);
+        EXPECT_EQ(run.status, c.status) << name << " " << run.errors;
+        EXPECT_EQ(run.errors, c.errors) << name;
+    }
+    EXPECT_EQ(readWhole(library.path / "p.txt"), "first\r\nAB,LETTERS\r\n");
 }
 
 // A bad command line is refused before any window would open: without a display

@@ -99,3 +99,45 @@ TEST(CommandLine, ValuesAreTakenWhateverTheyLookLike) {
     }
     EXPECT_EQ(line.operands, (std::vector<std::string>{"a", "b"}));
 }
+
+// A short name is its long option: alone, bundled, or with its value attached.
+TEST(CommandLine, ShortNamesStandForTheirLongOptions) {
+    const std::vector<LongOption> known = {helpOption, versionOption, {"keys", true, 'k'}, {"fix"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> options;
+        std::vector<std::string> operands;
+    };
+    const Case cases[] = {
+        {{"-h"}, {{"help", ""}}, {}},
+        {{"-V", "lib"}, {{"version", ""}}, {"lib"}},
+        {{"-hV"}, {{"help", ""}, {"version", ""}}, {}},
+        {{"-k", "-", "x"}, {{"keys", "-"}}, {"x"}},
+        {{"-kscript", "-h"}, {{"keys", "script"}, {"help", ""}}, {}},
+        {{"--", "-h"}, {}, {"-h"}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = readCommandLine(c.args, known);
+        std::vector<std::pair<std::string, std::string>> options;
+        for (const GivenOption& given : line.options) options.emplace_back(given.name, given.value);
+        EXPECT_EQ(options, c.options) << "case=" << joined(c.args);
+        EXPECT_EQ(line.operands, c.operands) << "case=" << joined(c.args);
+    }
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"-k"}, "--keys needs a value"},
+        {{"-f"}, "unknown option -f"},
+        {{"-hx"}, "unknown option -x"},
+    };
+    for (const auto& [args, message] : refused) {
+        try {
+            readCommandLine(args, known);
+            ADD_FAILURE() << "case=" << joined(args) << " was taken";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), message) << "case=" << joined(args);
+        }
+    }
+    EXPECT_TRUE(parseWindowCommand({"-h"}).help);
+    EXPECT_TRUE(parseWindowCommand({"-V"}).version);
+    EXPECT_TRUE(parseWindowCommand({"--no-dialog"}).noDialog);
+    EXPECT_FALSE(parseWindowCommand({"--mute"}).noDialog);
+}

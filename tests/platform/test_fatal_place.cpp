@@ -1,9 +1,10 @@
-// The stderr line of a library error that names its place.
+// The stderr line and the message box of a library error that names its place.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/error_box.h"
 
 TEST(FatalPlaceLine, NamesFileLineAndColumnOrTheFileAloneAndTheChecker) {
     struct Case {
@@ -21,4 +22,34 @@ TEST(FatalPlaceLine, NamesFileLineAndColumnOrTheFileAloneAndTheChecker) {
     for (const Case& c : cases) {
         EXPECT_EQ(fatalPlaceLine("Input past end of file", c.place), c.line) << "case=" << c.line;
     }
+}
+
+TEST(LibraryErrorBox, NamesThePlaceTheMessageAndTheCheckerCommandForTheFolder) {
+    const ErrorBox box =
+        libraryErrorBox("Input past end of file", {"mine.txt", 4, 7}, "/home/ann/My phrases");
+    EXPECT_EQ(box.title, "Vextrel: Input past end of file at mine.txt:4:7");
+    EXPECT_EQ(box.text,
+              "The game stopped on an error in its phrase library:\n\n"
+              "mine.txt, line 4, column 7: Input past end of file\n\n"
+              "in the folder /home/ann/My phrases.\n\n"
+              "To see why and how to mend it, run in a terminal:\n\n"
+              "    vextrel-check '/home/ann/My phrases'");
+    // The file as a whole, and a name from the index holding a control byte.
+    const ErrorBox whole = libraryErrorBox("File not found", {"a\x1b]0;x.txt", 0, 0}, "/lib");
+    EXPECT_EQ(whole.title, "Vextrel: File not found at a\\x1B]0;x.txt");
+    EXPECT_NE(whole.text.find("\n\na\\x1B]0;x.txt: File not found\n\n"), std::string::npos)
+        << whole.text;
+    EXPECT_NE(whole.text.find("    vextrel-check /lib"), std::string::npos) << whole.text;
+}
+
+TEST(LibraryErrorBox, ShellWordsQuoteWhatTheShellWouldSplitOrExpand) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/share/vextrel", "/usr/share/vextrel"},
+        {"/home/ann/my-lib_2.0", "/home/ann/my-lib_2.0"},
+        {"/home/ann/My phrases", "'/home/ann/My phrases'"},
+        {"/tmp/$HOME*", "'/tmp/$HOME*'"},
+        {"/tmp/ann's", "'/tmp/ann'\\''s'"},
+        {"", "''"},
+    };
+    for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << "word=" << word;
 }

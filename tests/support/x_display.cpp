@@ -161,7 +161,11 @@ WindowProgram startWindowProgram(const fs::path& program, const WindowStart& sta
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
-        dup2(open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+        if (start.errorsClosed) {
+            close(STDERR_FILENO);
+        } else {
+            dup2(open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+        }
         if (chdir(start.folder.c_str()) != 0) _exit(127);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", start.audioDriver.c_str(), 1);

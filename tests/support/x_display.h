@@ -73,6 +73,7 @@ struct WindowStart {
     std::vector<std::string> args = {};
     std::vector<std::pair<std::string, std::string>> environment = {};
     std::filesystem::path errors = "/dev/null";  // where its stderr goes
+    bool errorsClosed = false;                   // started with stderr closed instead
 };
 
 // The window program, started in its own process group.

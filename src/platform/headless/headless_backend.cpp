@@ -41,7 +41,7 @@ void HeadlessBackend::advanceTo(double time) {
     }
     if (time >= limit) {
         clock_ = std::max(clock_, limit);
-        throw ProgramEnd{runnerStopStatus, false};
+        throw ProgramEnd{runnerStopStatus, false, {}, {}};
     }
     clock_ = std::max(clock_, time);
 }
@@ -83,7 +83,7 @@ void HeadlessBackend::pumpInput(bool looking) {
         return;
     }
     if (scriptUsedUp()) {
-        if (options_.lingerSeconds <= 0) throw ProgramEnd{runnerStopStatus, false};
+        if (options_.lingerSeconds <= 0) throw ProgramEnd{runnerStopStatus, false, {}, {}};
     } else if (!nextKeyTime()) {
         typeNextKey();
     }

@@ -19,8 +19,9 @@ int windowScale(const std::string& value) {
 }  // namespace
 
 WindowCommand parseWindowCommand(const std::vector<std::string>& args) {
-    const CommandLine line =
-        readCommandLine(args, {{"help"}, {"version"}, {"fullscreen"}, {"scale", true}, {"mute"}});
+    const CommandLine line = readCommandLine(
+        args,
+        {helpOption, versionOption, {"fullscreen"}, {"scale", true}, {"mute"}, {"no-dialog"}});
     WindowCommand command;
     for (const GivenOption& given : line.options) {
         if (given.name == "help") command.help = true;
@@ -28,6 +29,7 @@ WindowCommand parseWindowCommand(const std::vector<std::string>& args) {
         if (given.name == "fullscreen") command.window.fullscreen = true;
         if (given.name == "scale") command.window.scale = windowScale(given.value);
         if (given.name == "mute") command.window.mute = true;
+        if (given.name == "no-dialog") command.noDialog = true;
     }
     command.folder = folderOperand(line);
     return command;

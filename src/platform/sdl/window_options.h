@@ -20,10 +20,12 @@ struct WindowOptions {
 struct WindowCommand {
     bool help = false;
     bool version = false;
+    // No message box for a library error, only the line on stderr.
+    bool noDialog = false;
     WindowOptions window;
     std::optional<std::string> folder;
 };
 
-// The window program's command line: --help, --version, --fullscreen,
-// --scale N (1 to largestWindowScale), --mute and at most one FOLDER.
+// The window program's command line: --help (-h), --version (-V), --fullscreen,
+// --scale N (1 to largestWindowScale), --mute, --no-dialog and at most one FOLDER.
 WindowCommand parseWindowCommand(const std::vector<std::string>& args);

@@ -1,0 +1,55 @@
+// The text of the library error's message box.
+#include "platform/error_box.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+// A name from the index may hold any byte; control bytes are shown as \xNN so
+// that none of them reaches the window system as such.
+std::string visible(const std::string& text) {
+    std::string shown;
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+            shown += escaped;
+        } else {
+            shown += char(c);
+        }
+    }
+    return shown;
+}
+
+bool plainInShell(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("/._-+:,@%").find(char(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string shellWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (const unsigned char c : word) plain = plain && plainInShell(c);
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+ErrorBox libraryErrorBox(const std::string& message, const FilePlace& place,
+                         const std::string& folder) {
+    const std::string file = visible(place.file);
+    std::string where = file;
+    std::string at = file;
+    if (place.line > 0) {
+        where += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+        at += ", line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
+    }
+    return {"Vextrel: " + message + " at " + where,
+            "The game stopped on an error in its phrase library:\n\n" + at + ": " + message +
+                "\n\nin the folder " + visible(folder) +
+                ".\n\nTo see why and how to mend it, run in a terminal:\n\n    vextrel-check " +
+                visible(shellWord(folder))};
+}
