@@ -154,9 +154,9 @@ TEST(LauncherOptions, LostOutputGivesStatus2AndClosedDescriptorsAreDevNull) {
         {VEXTREL_HEADLESS, {"-V"}, {"/dev/full"}, 2, "vextrel-headless" + full},
         {VEXTREL_CHECK, {"--version"}, {"/dev/full"}, 2, "vextrel-check" + full},
         {VEXTREL_CHECK, {folder}, {"/dev/full"}, 2, "vextrel-check" + full},
-        {VEXTREL_WINDOW, {"--version"}, {.closed = true}, 0, ""},
-        {VEXTREL_HEADLESS, {"--help"}, {.closed = true}, 0, ""},
-        {VEXTREL_CHECK, {folder}, {.closed = true}, 0, ""},
+        {VEXTREL_WINDOW, {"--version"}, {"", true}, 0, ""},
+        {VEXTREL_HEADLESS, {"--help"}, {"", true}, 0, ""},
+        {VEXTREL_CHECK, {folder}, {"", true}, 0, ""},
     };
     for (const Case& c : cases) {
         std::string name = std::string("case=") + fs::path(c.program).filename().string();
