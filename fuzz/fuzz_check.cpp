@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (mend.refusal) continue;
         indexMended = indexMended || mend.name == "vextrel.ini";
         mended.insert(mend.path.lexically_normal());
-        if (const auto failure = replaceFile(folder / mend.path, mend.bytes)) fuzzFailure(*failure);
+        if (const auto failure = writeMend(folder, mend)) fuzzFailure(*failure);
     }
     // A mended index may name files it did not name before; those may need mends.
     for (const FileMend& mend : planMends(folder)) {

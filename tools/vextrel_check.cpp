@@ -8,6 +8,7 @@
 
 #include "check/library_mend.h"
 #include "check/library_report.h"
+#include "check/safe_write.h"
 #include "library/library_folder.h"
 #include "platform/command_line.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
 
     try {
         if (fix) {
+            removeTemporaryOnSignals();
             for (const std::string& line : mendLibrary(folder)) std::cout << line << "\n";
         }
         const CheckReport report = checkLibrary(folder);

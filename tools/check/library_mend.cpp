@@ -14,7 +14,9 @@
 #include <set>
 
 #include "check/check_text.h"
+#include "check/entry_reach.h"
 #include "check/library_walk.h"
+#include "check/safe_write.h"
 #include "library/item_reader.h"
 #include "platform/utf8.h"
 
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string byteOrderMark = "\xEF\xBB\xBF";
+const std::string leftoverText =
+    "a temporary copy left by a vextrel-check --fix that was killed before renaming it; the "
+    "library needs nothing in it";
 
 std::string where(const std::string& name, const std::string& bytes, size_t offset) {
     return formatPlace(placeIn(ItemFile{bytes, 0, name}, offset));
@@ -32,6 +37,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // UTF-8 characters to their code page 437 bytes; a refusal when a byte of the
 // upper half is not UTF-8, or a character has no such byte.
+// A byte order mark at the start is left for its own mend.
 std::optional<std::string> mendUtf8(FileMend& mend, std::string& text) {
     const LineIndex lines = indexLines(text);
     const auto at = [&](size_t offset) { return formatPlace(placeIn(lines, mend.name, offset)); };
@@ -44,7 +50,9 @@ std::optional<std::string> mendUtf8(FileMend& mend, std::string& text) {
     };
     std::vector<Written> written;
     std::optional<size_t> stray;
-    for (size_t i = 0; i < text.size();) {
+    const size_t from = text.rfind(byteOrderMark, 0) == 0 ? byteOrderMark.size() : 0;
+    out.assign(text, 0, from);
+    for (size_t i = from; i < text.size();) {
         const auto code = static_cast<unsigned char>(text[i]);
         if (code < 0x80) {
             out += text[i++];
@@ -128,19 +136,19 @@ std::vector<std::string> pairTexts(const ReadAlone& read) {
 }
 
 FileMend planMend(const ReadFile& file) {
-    FileMend mend{file.name, file.path, file.bytes, {}, {}};
+    FileMend mend{file.name, file.path, file.bytes, file.bytes, {}, {}};
     const size_t end = readableEnd(file.bytes);
     std::string text = file.bytes.substr(0, end);
     const std::string rest = file.bytes.substr(end);
     const bool hadLoneLineFeeds = !loneLineFeeds(text).empty();
+    const bool marked = text.rfind(byteOrderMark, 0) == 0;
+    if (marked)
+        mend.changes.push_back(file.name + ":1:1: fixed: removed the UTF-8 byte order mark");
     // Line ends first: writing a CR before an LF moves no other character's line or column.
     mendLineEnds(mend, text);
     if (!file.isIndex) mend.refusal = mendUtf8(mend, text);
     if (mend.refusal) return mend;
-    if (text.rfind(byteOrderMark, 0) == 0) {
-        text.erase(0, byteOrderMark.size());
-        mend.changes.push_back(file.name + ":1:1: fixed: removed the UTF-8 byte order mark");
-    }
+    if (marked) text.erase(0, byteOrderMark.size());
     mendBlankEnd(mend, text, file.isIndex);
     if (mend.changes.empty()) return mend;
     mend.bytes = text + rest;
@@ -153,7 +161,7 @@ FileMend planMend(const ReadFile& file) {
     }
     // Without lone LFs the mends may change no item but the UTF-8 letters.
     if (!hadLoneLineFeeds && !file.isIndex) {
-        FileMend utf8Only{file.name, file.path, file.bytes, {}, {}};
+        FileMend utf8Only{file.name, file.path, file.bytes, file.bytes, {}, {}};
         std::string original = file.bytes;
         mendUtf8(utf8Only, original);
         if (pairTexts(readAlone(original, false)) != pairTexts(after)) {
@@ -173,76 +181,109 @@ bool writable(const fs::path& path) {
     return geteuid() == 0 || access(path.c_str(), W_OK) == 0;
 }
 
-}  // namespace
-
-std::vector<FileMend> planMends(const fs::path& folder) {
-    const LibraryWalk walk = walkLibrary(folder);
-    std::vector<FileMend> mends;
-    std::set<fs::path> planned;
-    for (const ReadFile& file : walk.files) {
-        if (!planned.insert(file.path.lexically_normal()).second) continue;
-        FileMend mend = planMend(file);
-        if (!mend.changes.empty() || mend.refusal) mends.push_back(std::move(mend));
+// Why a file the game reads is not one --fix may write: it lies outside the
+// library folder, or it is the index reached through a symbolic link.
+std::optional<std::string> outOfReach(const fs::path& folder, const ReadFile& file) {
+    const auto reach = reachOfEntry(file.name, folder, file.path);
+    if (!reach) return "where it leads cannot be told";
+    if (reach->way != EntryReach::Way::inside) {
+        return "it leads outside the library, " + reachWords(reach->way) + ", to \"" +
+               reach->leadsTo.string() + "\"; --fix writes only inside the library folder";
     }
-    return mends;
-}
-
-std::optional<std::string> replaceFile(const fs::path& path, const std::string& bytes) {
     std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    if (error) return error.message();
-    struct stat status {};
-    if (stat(target.c_str(), &status) != 0) return std::strerror(errno);
-    std::string temporary =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return std::strerror(errno);
-    const auto fail = [&](int code) {
-        close(fd);
-        unlink(temporary.c_str());
-        return std::optional<std::string>(std::strerror(code));
-    };
-    for (size_t written = 0; written < bytes.size();) {
-        const ssize_t now = write(fd, bytes.data() + written, bytes.size() - written);
-        if (now < 0) return fail(errno);
-        written += size_t(now);
-    }
-    if (fchmod(fd, status.st_mode & 07777) != 0 || fsync(fd) != 0) return fail(errno);
-    // The superuser mending another's file keeps its owner.
-    if (geteuid() == 0 && fchown(fd, status.st_uid, status.st_gid) != 0) return fail(errno);
-    if (close(fd) != 0) {
-        unlink(temporary.c_str());
-        return std::strerror(errno);
-    }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        unlink(temporary.c_str());
-        return std::strerror(code);
+    if (file.isIndex && fs::is_symlink(folder / file.path, error)) {
+        return "it is a symbolic link (to \"" + reach->leadsTo.string() +
+               "\"); --fix does not write through a linked index";
     }
     return std::nullopt;
 }
 
-std::vector<std::string> mendLibrary(const fs::path& folder) {
+// The folders, inside the library, where the files the game reads lie.
+std::vector<fs::path> foldersRead(const fs::path& folderReal, const LibraryWalk& walk) {
+    std::set<fs::path> folders{folderReal};
+    for (const ReadFile& file : walk.files) {
+        std::error_code error;
+        const fs::path real = fs::canonical(folderReal / file.path, error);
+        if (!error && liesWithin(real, folderReal)) folders.insert(real.parent_path());
+    }
+    return {folders.begin(), folders.end()};
+}
+
+std::vector<FileMend> planWalked(const fs::path& folder, const LibraryWalk& walk) {
+    std::vector<FileMend> mends;
+    std::set<fs::path> planned;
+    for (const ReadFile& file : walk.files) {
+        std::error_code error;
+        const fs::path real = fs::canonical(folder / file.path, error);
+        if (!planned.insert(error ? file.path.lexically_normal() : real).second) continue;
+        FileMend mend = planMend(file);
+        if (mend.changes.empty() && !mend.refusal) continue;
+        if (const auto why = outOfReach(folder, file)) mend.refusal = why;
+        mends.push_back(std::move(mend));
+    }
+    return mends;
+}
+
+std::string fromLibrary(const fs::path& path, const fs::path& folderReal) {
+    return path.lexically_relative(folderReal).string();
+}
+
+}  // namespace
+
+std::vector<FileMend> planMends(const fs::path& folder) {
+    return planWalked(folder, walkLibrary(folder));
+}
+
+std::optional<std::string> writeMend(const fs::path& folder, const FileMend& mend,
+                                     const std::function<void()>& beforeRename) {
+    std::error_code error;
+    const fs::path folderReal = fs::canonical(folder, error);
+    const fs::path target = fs::canonical(folder / mend.path, error);
+    if (error) return "finding it failed (" + error.message() + "); the file is as it was";
+    if (!writable(target)) return "the file is read-only";
+    if (!writable(target.parent_path())) return "its folder is read-only";
+    return replaceWithin(folderReal, target, mend.original, mend.bytes, beforeRename);
+}
+
+std::vector<std::string> leftoverWarnings(const fs::path& folder, const LibraryWalk& walk) {
+    std::error_code error;
+    const fs::path folderReal = fs::canonical(folder, error);
     std::vector<std::string> lines;
-    for (const FileMend& mend : planMends(folder)) {
+    if (error) return lines;
+    for (const fs::path& left : leftoverTemporaries(foldersRead(folderReal, walk))) {
+        lines.push_back(fromLibrary(left, folderReal) + ": warning: " + leftoverText +
+                        "; delete it (vextrel-check --fix does)");
+    }
+    return lines;
+}
+
+std::vector<std::string> mendLibrary(const fs::path& folder,
+                                     const std::function<void(const FileMend&)>& beforeRename) {
+    std::vector<std::string> lines;
+    const LibraryWalk walk = walkLibrary(folder);
+    std::error_code error;
+    const fs::path folderReal = fs::canonical(folder, error);
+    if (!error) {
+        for (const fs::path& left : leftoverTemporaries(foldersRead(folderReal, walk))) {
+            const std::string name = fromLibrary(left, folderReal);
+            if (const auto failure = removeLeftover(left)) {
+                lines.push_back(name + ": not changed: " + leftoverText + ", but removing it " +
+                                "failed (" + *failure + ")");
+            } else {
+                lines.push_back(name + ": fixed: removed " + leftoverText);
+            }
+        }
+    }
+    for (const FileMend& mend : planWalked(folder, walk)) {
         if (mend.refusal) {
             lines.push_back(mend.name + ": not changed: " + *mend.refusal);
             continue;
         }
-        const fs::path path = folder / mend.path;
-        std::error_code error;
-        const fs::path target = fs::canonical(path, error);
-        if (!writable(target)) {
-            lines.push_back(mend.name + ": not changed: the file is read-only");
-            continue;
-        }
-        if (!writable(target.parent_path())) {
-            lines.push_back(mend.name + ": not changed: its folder is read-only");
-            continue;
-        }
-        if (const auto failure = replaceFile(path, mend.bytes)) {
-            lines.push_back(mend.name + ": not changed: writing it failed (" + *failure +
-                            "); the file is as it was");
+        const auto hook = [&] {
+            if (beforeRename) beforeRename(mend);
+        };
+        if (const auto failure = writeMend(folder, mend, hook)) {
+            lines.push_back(mend.name + ": not changed: " + *failure);
             continue;
         }
         lines.insert(lines.end(), mend.changes.begin(), mend.changes.end());
