@@ -15,6 +15,8 @@
 #include <cstring>
 #include <random>
 
+#include "check/entry_reach.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -84,17 +86,12 @@ std::string randomTemporaryName() {
     return name;
 }
 
-// Opens `folder`, which lies inside `folderReal`, part by part without following
-// a symbolic link; -1 with errno set when that fails.
+// Opens `folder`, a real path inside `folderReal`, part by part without
+// following a symbolic link put in the way since; -1 with errno set on failure.
 int openFolderWithin(const fs::path& folderReal, const fs::path& folder) {
     int fd = open(folderReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const fs::path& part : folder.lexically_relative(folderReal)) {
         if (fd < 0 || part == ".") continue;
-        if (part == ".." || part.empty()) {
-            close(fd);
-            errno = EXDEV;
-            return -1;
-        }
         const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int code = errno;
         close(fd);
@@ -175,6 +172,7 @@ void removeTemporaryOnSignals() {
 std::optional<std::string> replaceWithin(const fs::path& folderReal, const fs::path& target,
                                          const std::string& original, const std::string& bytes,
                                          const std::function<void()>& beforeRename) {
+    if (!liesWithin(target, folderReal)) return "it lies outside the library folder";
     const Descriptor folder(openFolderWithin(folderReal, target.parent_path()));
     if (folder.fd < 0) return "opening its folder failed (" + errorText(errno) + ")";
     const std::string base = target.filename().string();
@@ -189,19 +187,20 @@ std::optional<std::string> replaceWithin(const fs::path& folderReal, const fs::p
     std::string temporary;
     const Descriptor copy(createTemporary(folder.fd, temporary));
     if (copy.fd < 0) return "writing it failed (" + errorText(errno) + "); the file is as it was";
-    const auto fail = [&](const std::string& why) {
+    // The temporary goes again; only when it did may the file be called as it was.
+    const auto fail = [&](const std::string& why, const char* unchanged) {
         const int removed = unlinkat(folder.fd, temporary.c_str(), 0);
         const int code = errno;
         forgetTemporary();
         if (removed != 0) {
-            return std::optional<std::string>(why + "; the file is as it was, but its temporary " +
-                                              "copy " + temporary + " is left beside it (" +
-                                              errorText(code) + "): delete it");
+            return std::optional<std::string>(why + "; its temporary copy " + temporary +
+                                              " is left beside it (" + errorText(code) +
+                                              "): delete it");
         }
-        return std::optional<std::string>(why + "; the file is as it was");
+        return std::optional<std::string>(why + unchanged);
     };
     const auto failed = [&](int code) {
-        return fail("writing it failed (" + errorText(code) + ")");
+        return fail("writing it failed (" + errorText(code) + ")", "; the file is as it was");
     };
     if (!writeAll(copy.fd, bytes)) return failed(errno);
     if (fchmod(copy.fd, before.st_mode & 07777) != 0) return failed(errno);
@@ -210,14 +209,14 @@ std::optional<std::string> replaceWithin(const fs::path& folderReal, const fs::p
     if (fsync(copy.fd) != 0) return failed(errno);
 
     if (beforeRename) beforeRename();
-    // The file must be the one read: the same size and time as when opened, the
-    // bytes read, and the name still naming it, right up to the rename.
-    struct stat now {};
+    // The file must be the one read: its bytes those read, and its name still
+    // naming it with the size and time it had when opened, right up to the rename.
     struct stat named {};
-    if (fstat(file.fd, &now) != 0 || !sameFile(before, now) || !holds(file.fd, original) ||
+    if (!holds(file.fd, original) ||
         fstatat(folder.fd, base.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameFile(before, named)) {
-        return fail("it changed while it was being mended; check it again");
+        return fail("it changed while --fix worked on it, so the mend is not written",
+                    "; check it again");
     }
     if (renameat(folder.fd, temporary.c_str(), folder.fd, base.c_str()) != 0) return failed(errno);
     forgetTemporary();
