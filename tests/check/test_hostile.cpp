@@ -39,6 +39,10 @@ const std::string noPairLf =
     lfAlone;
 const std::string outside = "; --fix writes only inside the library folder";
 const std::string longName = std::string(251, 'n') + ".txt";
+const std::string markWarning =
+    "a.txt:1:1: warning: the file begins with the three bytes of a UTF-8 byte order mark, which "
+    "the editor put there and the game reads as text of the first item; save it without one" +
+    mendHint;
 const std::string changedWhileMended =
     "a.txt: not changed: it changed while --fix worked on it, so the mend is not written; check "
     "it again";
@@ -120,6 +124,18 @@ const std::vector<HostileCase>& hostileCases() {
     static const std::vector<HostileCase> cases = {
         {"a symbolic link to a file outside",
          andThen(index("a.txt\r\n"), link("../../home/.bashrc", "a.txt")),
+         1,
+         {"a.txt" + noPairLf},
+         {"a.txt: not changed: it leads outside the library, through a symbolic link, to "
+          "\"{root}/home/.bashrc\"" +
+          outside},
+         {}},
+        {"a temporary's name beside the file outside",
+         andThen(index("a.txt\r\n"),
+                 [](const fs::path& root) {
+                     link("../../home/.bashrc", "a.txt")(root);
+                     put(root / "home/.vextrel-fix-Hh00Hh", "mine");
+                 }),
          1,
          {"a.txt" + noPairLf},
          {"a.txt: not changed: it leads outside the library, through a symbolic link, to "
@@ -221,17 +237,19 @@ const std::vector<HostileCase>& hostileCases() {
         {"a byte order mark and LF line ends",
          index("a.txt\r\n", {{"a.txt", "\xEF\xBB\xBFT\nHELLO,G\n"}}),
          1,
-         {"a.txt:3:1: error: Input past end of file: the file ends inside a pair; " + lfAlone},
+         {markWarning,
+          "a.txt:3:1: error: Input past end of file: the file ends inside a pair; " + lfAlone},
          {"a.txt:1:1: fixed: removed the UTF-8 byte order mark",
           "a.txt:1:5: fixed: 2 line ends of LF alone written as CR LF (the first here)"},
          {{"a.txt", "T\r\nHELLO,G\r\n"}}},
         {"a byte order mark and UTF-8 letters",
          index("a.txt\r\n", {{"a.txt", "\xEF\xBB\xBFT\r\nCAF\xC3\xA9,DRINK\r\n"}}),
          0,
-         {"a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (hex bytes C3 A9), which the "
+         {markWarning,
+          "a.txt:2:4: warning: \"\xC3\xA9\" is written in UTF-8 (hex bytes C3 A9), which the "
           "board shows as the 2 characters \"\xE2\x94\x9C\xE2\x8C\x90\"; the single code page "
           "437 byte 82 (hex) shows it" +
-          mendHint},
+              mendHint},
          {"a.txt:1:1: fixed: removed the UTF-8 byte order mark",
           "a.txt:2:4: fixed: \"\xC3\xA9\" (UTF-8 C3 A9) written as the code page 437 byte 82"},
          {{"a.txt", "T\r\nCAF\x82,DRINK\r\n"}}},

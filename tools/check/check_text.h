@@ -31,6 +31,8 @@ std::string hexByte(char byte);
 // "FILE:LINE:COLUMN", or "FILE" for a whole file.
 std::string formatPlace(const FilePlace& place);
 
+// The three bytes an editor may put before a file's first character.
+inline const std::string byteOrderMark = "\xEF\xBB\xBF";
 // The end of what the reader reads: the first Ctrl-Z, or the end.
 size_t readableEnd(const std::string& bytes);
 // Offsets of the LFs not behind a CR, before the reader's end.

@@ -4,6 +4,8 @@
 #include "check/library_mend.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string byteOrderMark = "\xEF\xBB\xBF";
 const std::string leftoverText =
-    "a temporary copy left by a vextrel-check --fix that was killed before renaming it; the "
+    "a temporary copy left by a vextrel-check --fix that ended before renaming it; the "
     "library needs nothing in it";
 
 std::string where(const std::string& name, const std::string& bytes, size_t offset) {
@@ -181,6 +182,16 @@ bool writable(const fs::path& path) {
     return geteuid() == 0 || access(path.c_str(), W_OK) == 0;
 }
 
+// An append-only folder takes a new file but lets none be renamed or removed, so
+// a temporary written there could never go again.
+bool appendOnly(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool known = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0) close(fd);
+    return known && (flags & FS_APPEND_FL) != 0;
+}
+
 // Why a file the game reads is not one --fix may write: it lies outside the
 // library folder, or it is the index reached through a symbolic link.
 std::optional<std::string> outOfReach(const fs::path& folder, const ReadFile& file) {
@@ -242,19 +253,20 @@ std::optional<std::string> writeMend(const fs::path& folder, const FileMend& men
     if (error) return "finding it failed (" + error.message() + "); the file is as it was";
     if (!writable(target)) return "the file is read-only";
     if (!writable(target.parent_path())) return "its folder is read-only";
+    if (appendOnly(target.parent_path())) return "its folder is append-only";
     return replaceWithin(folderReal, target, mend.original, mend.bytes, beforeRename);
 }
 
-std::vector<std::string> leftoverWarnings(const fs::path& folder, const LibraryWalk& walk) {
+std::vector<Finding> leftoverFindings(const fs::path& folder, const LibraryWalk& walk) {
     std::error_code error;
     const fs::path folderReal = fs::canonical(folder, error);
-    std::vector<std::string> lines;
-    if (error) return lines;
+    std::vector<Finding> findings;
+    if (error) return findings;
     for (const fs::path& left : leftoverTemporaries(foldersRead(folderReal, walk))) {
-        lines.push_back(fromLibrary(left, folderReal) + ": warning: " + leftoverText +
-                        "; delete it (vextrel-check --fix does)");
+        findings.push_back({Severity::warning, FilePlace{fromLibrary(left, folderReal)},
+                            leftoverText + "; delete it" + mendHint});
     }
-    return lines;
+    return findings;
 }
 
 std::vector<std::string> mendLibrary(const fs::path& folder,

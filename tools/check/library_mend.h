@@ -37,7 +37,6 @@ std::optional<std::string> writeMend(const std::filesystem::path& folder, const 
 std::vector<std::string> mendLibrary(const std::filesystem::path& folder,
                                      const std::function<void(const FileMend&)>& beforeRename = {});
 
-// One warning line for each temporary that a killed --fix left in the folders of
-// the files `walk` read.
-std::vector<std::string> leftoverWarnings(const std::filesystem::path& folder,
-                                          const LibraryWalk& walk);
+// A warning for each temporary that a killed --fix left in the folders of the
+// files `walk` read.
+std::vector<Finding> leftoverFindings(const std::filesystem::path& folder, const LibraryWalk& walk);

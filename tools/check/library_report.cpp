@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "check/check_text.h"
+#include "check/library_mend.h"
 #include "check/library_warnings.h"
 #include "library/library_files.h"
 
@@ -35,6 +36,8 @@ CheckReport checkLibrary(const fs::path& folder) {
     };
     std::stable_sort(walk.findings.begin(), walk.findings.end(),
                      [&](const Finding& a, const Finding& b) { return key(a) < key(b); });
+    // After everything the index leads to.
+    for (Finding& left : leftoverFindings(folder, walk)) walk.findings.push_back(std::move(left));
     report.findings = std::move(walk.findings);
     // The verdict is the loader's: an error the walk missed is still reported.
     if (report.stopMessage && report.count(Severity::error) == 0) {

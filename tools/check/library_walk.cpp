@@ -44,7 +44,7 @@ std::string explainOpen(const LibraryError& stop, const fs::path& folder, const 
         why = "there is no file " + inQuotes(name) +
               " in the library's folder (nor one whose name differs only in case)";
     }
-    if (name.rfind("\xEF\xBB\xBF", 0) == 0) {
+    if (name.rfind(byteOrderMark, 0) == 0) {
         why +=
             "; the name begins with the three bytes of a UTF-8 byte order mark, which the "
             "editor put at the start of vextrel.ini: save it without one" +

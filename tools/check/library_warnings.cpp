@@ -110,6 +110,13 @@ void warnFileBytes(LibraryWalk& walk, const ReadFile& file) {
                  "a Ctrl-Z ends the file for the game here: the lines after it are never read");
         }
     }
+    // In the index it is part of the first name, which the error on that name says.
+    if (!file.isIndex && bytes.rfind(byteOrderMark, 0) == 0) {
+        warn(walk, file.entry, placeOf(file, 0),
+             "the file begins with the three bytes of a UTF-8 byte order mark, which the editor "
+             "put there and the game reads as text of the first item; save it without one" +
+                 mendHint);
+    }
     if (file.isIndex || file.pairCount == 0) return;
     const size_t from = walk.library.placeList[file.firstPair].phraseAt;
     // A first item that ends at a comma on the first line (with LF line ends the

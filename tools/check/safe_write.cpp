@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -238,6 +239,7 @@ std::vector<fs::path> leftoverTemporaries(const std::vector<fs::path>& folders) 
             if (flock(fd.fd, LOCK_SH | LOCK_NB) == 0) found.push_back(entry->path());
         }
     }
+    std::sort(found.begin(), found.end());
     return found;
 }
 
