@@ -16,6 +16,7 @@
 
 #include "check/library_mend.h"
 #include "check_run.h"
+#include "library/library_files.h"
 #include "support/headless_run.h"
 
 namespace fs = std::filesystem;
@@ -260,6 +261,22 @@ const std::vector<HostileCase>& hostileCases() {
           lfAlone},
          {longName + ":1:2: fixed: 2 line ends of LF alone written as CR LF (the first here)"},
          {{longName, "T\r\nA,B\r\n"}}},
+        {"a file longer than the game reads",
+         andThen(index("a.txt\r\n", {{"a.txt", "T\nA,B\n"}}),
+                 [](const fs::path& root) {
+                     fs::resize_file(root / "shelf/lib/a.txt", libraryFileByteLimit + 1);
+                 }),
+         1,
+         // Line 3 starts at byte 6; the game stops reading at the limit.
+         {"a.txt:3:" + std::to_string(libraryFileByteLimit - 6 + 1) +
+              ": error: Input past end of file: the file ends inside a pair; " + lfAlone,
+          "a.txt:3:" + std::to_string(libraryFileByteLimit - 6 + 1) +
+              ": warning: the game reads only the first 16 MiB of a file, far more than 2000 "
+              "pairs need (this one has " +
+              std::to_string(libraryFileByteLimit + 1) + " bytes): the rest is never read"},
+         {"a.txt: not changed: it is larger than the 16 MiB the game reads, and --fix writes "
+          "only a file it read whole"},
+         {}},
         {"a line appended while --fix works",
          index("a.txt\r\n", {{"a.txt", "T\nA,B\n"}}),
          1,

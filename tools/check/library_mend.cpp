@@ -20,6 +20,7 @@
 #include "check/library_walk.h"
 #include "check/safe_write.h"
 #include "library/item_reader.h"
+#include "library/library_files.h"
 #include "platform/utf8.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +139,11 @@ std::vector<std::string> pairTexts(const ReadAlone& read) {
 
 FileMend planMend(const ReadFile& file) {
     FileMend mend{file.name, file.path, file.bytes, file.bytes, {}, {}};
+    if (file.cutShort) {
+        mend.refusal = "it is larger than the " + std::to_string(libraryFileByteLimit >> 20) +
+                       " MiB the game reads, and --fix writes only a file it read whole";
+        return mend;
+    }
     const size_t end = readableEnd(file.bytes);
     std::string text = file.bytes.substr(0, end);
     const std::string rest = file.bytes.substr(end);
