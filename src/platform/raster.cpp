@@ -27,6 +27,13 @@ uint64_t word(const uint8_t* from) {
     return eight;
 }
 
+// 0xFF in each byte whose bit is set in `bits`, the first byte for the lowest bit.
+uint64_t byteMask(uint8_t bits) {
+    const uint64_t spread = (bits * 0x0101010101010101ULL) & 0x8040201008040201ULL;
+    const uint64_t high = (spread | (spread + 0x7F7F7F7F7F7F7F7FULL)) & 0x8080808080808080ULL;
+    return (high >> 7) * 0xFF;
+}
+
 // The lit colours of pixels x to x + 15 in `shown`'s order: those of the first
 // eight in the low halves of the eight bytes, those of the next eight in the high.
 uint64_t shownOrder(uint64_t firstEight, uint64_t nextEight) {
@@ -167,11 +174,18 @@ void scrollUp(Frame& frame, int rows) {
 }
 
 void blankFrame(Frame& frame) {
-    const bool anyLit = std::any_of(frame.colours.begin(), frame.colours.end(),
-                                    [](uint8_t c) { return (c & 15) != 0; });
-    if (!anyLit) return;
-    for (size_t p = 0; p < frame.colours.size(); ++p)
-        frame.colours[p] = packed(0, litAfter(frame, p, 0));
+    size_t lit = 0;
+    while (lit < frame.colours.size() && (word(&frame.colours[lit]) & lowNibbles) == 0) lit += 8;
+    if (lit == frame.colours.size()) return;
+    // Pixels drawn since the present keep their lit colour.
+    for (size_t p = 0; p < frame.colours.size(); p += 64) {
+        const uint64_t marks = frame.drawn[p / 64];
+        for (size_t k = 0; k < 64; k += 8) {
+            const uint64_t kept =
+                word(&frame.colours[p + k]) & ~lowNibbles & byteMask(uint8_t(marks >> k));
+            std::memcpy(&frame.colours[p + k], &kept, sizeof kept);
+        }
+    }
     frame.changedRows.fill(1);
     ++frame.generation;
 }
@@ -220,6 +234,9 @@ bool litDiffersFromShown(const Frame& frame, int y) {
 
 ScreenPixels screenPixels(const Frame& frame) {
     ScreenPixels pixels;
-    for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = frame.colours[p] & 15;
+    for (size_t p = 0; p < pixels.size(); p += 8) {
+        const uint64_t colours = word(&frame.colours[p]) & lowNibbles;
+        std::memcpy(&pixels[p], &colours, sizeof colours);
+    }
     return pixels;
 }

@@ -2,6 +2,7 @@
 #include "platform/headless/screenshot.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -36,6 +37,13 @@ void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixe
                       png_byte(screenPalette[i])};
     }
     png_set_PLTE(png.png, png.info, palette.data(), int(palette.size()));
+    // The screen is long runs of few colours: run-length matches at the fastest
+    // level find nearly all there is, and need little of zlib's memory.
+    png_set_compression_level(png.png, 1);
+    png_set_compression_strategy(png.png, Z_RLE);
+    png_set_compression_mem_level(png.png, 1);
+    // Every pixel is a colour of the palette.
+    png_set_check_for_invalid_index(png.png, 0);
     png_write_info(png.png, png.info);
     for (int y = 0; y < screenHeight; ++y) {
         png_write_row(png.png, pixels.data() + size_t(y) * screenWidth);
