@@ -292,7 +292,7 @@ class Worker:
                 raise KeyboardInterrupt
             return self.process.returncode, out.decode(errors="replace")
         except subprocess.TimeoutExpired:
-            self.kill()
+            self.kill(stop=False)
             self.process.communicate()
             if self.stopping:
                 raise KeyboardInterrupt
@@ -301,9 +301,9 @@ class Worker:
             with self.lock:
                 self.process = None
 
-    def kill(self):
+    def kill(self, stop=True):
         with self.lock:
-            self.stopping = self.stopping or threading.current_thread() is threading.main_thread()
+            self.stopping = self.stopping or stop
             if self.process and self.process.poll() is None:
                 os.killpg(self.process.pid, signal.SIGKILL)
 
@@ -333,7 +333,7 @@ class Worker:
     def run_tests(self, window):
         code, out = self.run(["ctest", "--test-dir", str(self.build), f"-j{self.threads}",
                               "--stop-on-failure", "--timeout", "30", *self.test_selection(window)],
-                             timeout=self.timeout)
+                             timeout=self.timeout or None)
         if code is None:
             return "timeout", ""
         failed = re.findall(r"^\s*\d+ - (\S+) \(", out, re.M)
@@ -368,7 +368,7 @@ def main():
     parser.add_argument("--seed", default="1", help="seed of the sample (default 1)")
     parser.add_argument("-j", "--jobs", type=int, default=2, help="workers, each with its own copy (default 2)")
     parser.add_argument("--threads", type=int, default=3, help="build and test threads per worker (default 3)")
-    parser.add_argument("--timeout", type=int, default=0, help="seconds for one fault's test run (default: 6 times the unchanged run, at least 60)")
+    parser.add_argument("--timeout", type=int, default=0, help="seconds for one fault's test run (default: 5 times the unchanged run, at least 30)")
     parser.add_argument("--window", action="store_true", help="faults in the window backend also run the window tests")
     parser.add_argument("--work", type=Path, default=ROOT / "build-mutate", help="folder of the copies and results")
     parser.add_argument("--list", action="store_true", help="print the sample and stop")
@@ -401,7 +401,7 @@ def main():
         outcome, test = w.run_tests(args.window)
         if outcome != "passed":
             sys.exit(f"the unchanged tree fails its tests in {w.build} ({test})")
-        w.timeout = args.timeout or max(60, int(6 * (time.monotonic() - t0)))
+        w.timeout = args.timeout or max(30, int(5 * (time.monotonic() - t0)))
     print(f"copies ready after {time.monotonic() - started:.0f} s; a test run may take {workers[0].timeout} s", flush=True)
 
     results = []
