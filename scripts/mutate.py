@@ -336,7 +336,7 @@ class Worker:
                              timeout=self.timeout or None)
         if code is None:
             return "timeout", ""
-        failed = re.findall(r"^\s*\d+ - (\S+) \(", out, re.M)
+        failed = re.findall(r"^\s*\d+ - (\S+) \(", out.partition("The following tests FAILED:")[2], re.M)
         return ("passed" if code == 0 else "failed"), (failed[0] if failed else "")
 
     def try_mutant(self, mutant, window_tests):

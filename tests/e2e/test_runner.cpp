@@ -342,10 +342,15 @@ TEST(HeadlessRunnerWav, LastsAsLongAsTheRunAndSoundsEachToneAtItsTime) {
         return value;
     };
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    // The RIFF chunk holds everything after its own eight bytes of name and size.
+    EXPECT_EQ(little(4, 4), wav.size() - 8);
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(little(16, 4), 16u);     // format chunk size
     EXPECT_EQ(little(20, 2), 1u);      // PCM
     EXPECT_EQ(little(22, 2), 1u);      // mono
     EXPECT_EQ(little(24, 4), 44100u);  // samples a second
+    EXPECT_EQ(little(28, 4), 88200u);  // bytes a second: two a sample
+    EXPECT_EQ(little(32, 2), 2u);      // bytes a sample frame
     EXPECT_EQ(little(34, 2), 16u);     // bits a sample
     EXPECT_EQ(wav.substr(36, 4), "data");
     const size_t samples = little(40, 4) / 2;

@@ -19,6 +19,9 @@ namespace {
 constexpr int lastDescentPoll = 429;
 constexpr int firstWalkPoll = 430;
 constexpr int pollOfWalkX(int x) { return lastDescentPoll + x - 5; }
+// The second cycle's descent starts at y = 0, right after the first walk's last frame.
+constexpr int secondDescentPoll = pollOfWalkX(636) + 1;
+constexpr double pauseStepSeconds = 40e-6;
 
 // Counts the polls, shows the screen to the test at each poll, and types keys
 // when the test says.
@@ -81,6 +84,11 @@ TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
         {1, 6, 21, Part::figure, "y=1 body bottom"},
         {1, 0, 32, Part::figure, "y=1 left foot"},
         {1, 12, 32, Part::figure, "y=1 right foot"},
+        {1, 0, 33, Part::nothing, "y=1 below the left foot"},
+        {1, 12, 33, Part::nothing, "y=1 below the right foot"},
+        {1, 0, 10, Part::figure, "y=1 left hand"},
+        {1, 15, 10, Part::figure, "y=1 right hand"},
+        {1, 16, 10, Part::nothing, "y=1 right of the right hand"},
         {firstWalkPoll, 6, 425, Part::figure, "x=6 head top"},
         {firstWalkPoll, 1, 430, Part::figure, "x=6 head left"},
         {firstWalkPoll, 6, 450, Part::figure, "x=6 hip"},
@@ -95,24 +103,33 @@ TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
         {firstWalkPoll, 19, 415, Part::balloon, "x=6 balloon right"},
         {pollOfWalkX(300), 300, 425, Part::figure, "x=300 head top"},
         {pollOfWalkX(300), 304, 460, Part::figure, "x=300 right foot"},
+        {pollOfWalkX(300), 305, 460, Part::nothing, "x=300 right of the right foot"},
+        {pollOfWalkX(300), 294, 460, Part::figure, "x=300 left foot"},
+        {pollOfWalkX(300), 293, 460, Part::nothing, "x=300 left of the left foot"},
+        {pollOfWalkX(300), 300, 461, Part::nothing, "x=300 below the hip"},
+        {pollOfWalkX(300), 294, 440, Part::figure, "x=300 left hand"},
+        {pollOfWalkX(300), 293, 440, Part::nothing, "x=300 left of the left hand"},
         {pollOfWalkX(300), 309, 440, Part::string, "x=300 string at the hand"},
         {pollOfWalkX(300), 313, 415, Part::balloon, "x=300 balloon right"},
         {pollOfWalkX(300), 309, 409, Part::nothing, "x=300 above the balloon"},
         {pollOfWalkX(636), 636, 425, Part::figure, "x=636 head top"},
         {pollOfWalkX(636), 630, 460, Part::figure, "x=636 left foot"},
         {pollOfWalkX(636), 630, 440, Part::figure, "x=636 left hand"},
+        {secondDescentPoll, 0, 31, Part::figure, "second descent y=0 left foot"},
+        {secondDescentPoll, 0, 32, Part::nothing, "second descent y=0 below the left foot"},
     };
 
     TitleBackend& b = freshBackend<TitleBackend>();
     b.presentAtPoll = true;
-    const int lastPoll = pollOfWalkX(636);
+    const int lastPoll = secondDescentPoll;
     int balloonColour = -1;
     b.atPoll = [&](int poll) {
         // The balloon's inside stays painted after the frame; its centre shows the colour.
         if (poll == firstWalkPoll) balloonColour = pixelAt(15, 415);
-        const bool descent = poll <= lastDescentPoll;
+        const bool walk = poll > lastDescentPoll && poll < secondDescentPoll;
+        const int descentY = poll < secondDescentPoll ? poll : poll - secondDescentPoll;
         const int figureColour =
-            descent ? litAt(6, poll + 5) : litAt(poll - lastDescentPoll + 5, 435);
+            walk ? litAt(poll - lastDescentPoll + 5, 435) : litAt(6, descentY + 5);
         for (const Case& c : cases) {
             if (c.poll != poll) continue;
             EXPECT_GE(figureColour, 1) << "case=" << c.what;
@@ -124,7 +141,7 @@ TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
             EXPECT_EQ(litAt(c.x, c.y), expected) << "case=" << c.what << " " << nameOf(c.part);
         }
         // At x = 636 the balloon lies past the right edge; nothing of it shows at the left.
-        if (poll == lastPoll) {
+        if (poll == pollOfWalkX(636)) {
             for (int y = 405; y <= 425; ++y)
                 for (int x = 0; x <= 12; ++x) EXPECT_EQ(litAt(x, y), 0) << "x=" << x << " y=" << y;
         }
@@ -222,4 +239,23 @@ TEST(TitleAnimation, EndsOnAClearedScreenTakingOnlyTheOneKey) {
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].text, "\x1b");
     EXPECT_EQ(pollKey(), "1");
+}
+
+// The prompt's last print is followed at once by the first descent frame: drawn,
+// held 50 steps, erased, held 111 steps, then the first poll.
+TEST(TitleAnimation, TheFirstFrameFollowsThePromptWithoutAPause) {
+    TitleBackend& b = freshBackend<TitleBackend>();
+    double lastPromptPrint = -1, firstPoll = -1;
+    b.atEvent = [&](const PlatformEvent& e) {
+        if (e.kind == PlatformEvent::Kind::print && e.row == 25) lastPromptPrint = b.clock;
+    };
+    b.atPoll = [&](int poll) {
+        if (poll == 1) firstPoll = b.clock;
+    };
+    b.keysAtPoll = [](int poll) {
+        return poll == 1 ? std::vector<std::string>{"x"} : std::vector<std::string>{};
+    };
+    showTitleSequence();
+    ASSERT_GT(lastPromptPrint, 0);
+    EXPECT_NEAR(firstPoll - lastPromptPrint, (50 + 111) * pauseStepSeconds, 1e-9);
 }
