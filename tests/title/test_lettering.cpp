@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/services.h"
 #include "support/test_backend.h"
@@ -119,6 +121,8 @@ TEST(TitleWord, TheVNarrowsRowByRowAlongStraightSides) {
     for (int y = cell.top; y <= cell.bottom; ++y) {
         const std::set<int> lit = litColumnsInRow(y, cell.left - 5, cell.right + 5);
         ASSERT_FALSE(lit.empty()) << "case=row " << y;
+        // One dot a row on each side, meeting in one at the point.
+        EXPECT_LE(lit.size(), 2u) << "case=row " << y;
         const int left = *lit.begin(), right = *lit.rbegin();
         const int width = right - left + 1;
         EXPECT_LE(width, lastWidth) << "case=row " << y;
@@ -130,6 +134,120 @@ TEST(TitleWord, TheVNarrowsRowByRowAlongStraightSides) {
     EXPECT_EQ(litColumnsInRow(cell.top, cell.left, cell.right),
               (std::set<int>{cell.left, cell.right}));
     EXPECT_EQ(litColumnsInRow(cell.bottom, cell.left, cell.right), (std::set<int>{45}));
+}
+
+// The other letters as their strokes read: E, L and T are a stem with full bars,
+// the X two arms from corner to corner, the R a stem with a bowl at the top and a
+// leg to the bottom right corner.
+TEST(TitleWord, EachLetterIsMadeOfItsStrokes) {
+    freshTestBackend();
+    drawTitleWord(cellColours, 0);
+    auto columns = [](const Box& cell, int x1, int x2) {
+        std::set<int> all;
+        for (int x = cell.left + x1; x <= cell.left + x2; ++x) all.insert(x);
+        return all;
+    };
+    auto rows = [](const Box& cell, auto&& check) {
+        for (int y = cell.top; y <= cell.bottom; ++y)
+            check(y, litColumnsInRow(y, cell.left - 5, cell.right + 5));
+    };
+    const Box &e = letterCells[1], &x = letterCells[2], &t = letterCells[3], &r = letterCells[4],
+              &l = letterCells[6];
+    const int eWidth = e.right - e.left, tMiddle = (t.left + t.right) / 2;
+
+    int eArms = 0;
+    rows(e, [&](int y, const std::set<int>& lit) {
+        if (y == e.top || y == e.bottom) {
+            EXPECT_EQ(lit, columns(e, 0, eWidth)) << "case=E row " << y;
+        } else if (lit.size() > 1) {
+            // The middle arm: from the stem past the middle, short of the right edge.
+            ++eArms;
+            EXPECT_EQ(lit, columns(e, 0, *lit.rbegin() - e.left)) << "case=E row " << y;
+            EXPECT_GT(*lit.rbegin(), e.left + eWidth / 2) << "case=E row " << y;
+            EXPECT_LT(*lit.rbegin(), e.right) << "case=E row " << y;
+            EXPECT_NEAR(y, (e.top + e.bottom) / 2.0, 2) << "case=E row " << y;
+        } else {
+            EXPECT_EQ(lit, std::set<int>{e.left}) << "case=E row " << y;
+        }
+    });
+    EXPECT_EQ(eArms, 1);
+
+    rows(l, [&](int y, const std::set<int>& lit) {
+        const std::set<int> want =
+            y == l.bottom ? columns(l, 0, l.right - l.left) : std::set{l.left};
+        EXPECT_EQ(lit, want) << "case=L row " << y;
+    });
+
+    rows(t, [&](int y, const std::set<int>& lit) {
+        const std::set<int> want = y == t.top ? columns(t, 0, t.right - t.left) : std::set{tMiddle};
+        EXPECT_EQ(lit, want) << "case=T row " << y;
+    });
+
+    // Each arm keeps within two pixels of its diagonal; the second starts two rows lower.
+    rows(x, [&](int y, const std::set<int>& lit) {
+        const double along = double(y - x.top) / (x.bottom - x.top);
+        const double falling = x.left + along * (x.right - x.left);
+        const double rising = x.right - along * (x.right - x.left);
+        ASSERT_FALSE(lit.empty()) << "case=X row " << y;
+        EXPECT_LE(lit.size(), 2u) << "case=X row " << y;
+        for (int column : lit) {
+            EXPECT_LE(std::min(std::abs(column - falling), std::abs(column - rising)), 2.5)
+                << "case=X row " << y << " column " << column;
+        }
+        if (y >= x.top + 2 && y <= x.bottom - 2) {
+            EXPECT_NEAR(*lit.begin(), std::min(falling, rising), 2.5) << "case=X row " << y;
+            EXPECT_NEAR(*lit.rbegin(), std::max(falling, rising), 2.5) << "case=X row " << y;
+        }
+    });
+
+    rows(r, [&](int y, const std::set<int>& lit) {
+        ASSERT_FALSE(lit.empty()) << "case=R row " << y;
+        EXPECT_EQ(*lit.begin(), r.left) << "case=R row " << y << ": the stem";
+    });
+    const std::set<int> top = litColumnsInRow(r.top, r.left, r.right);
+    EXPECT_EQ(top, columns(r, 0, *top.rbegin() - r.left)) << "case=R top of the bowl";
+    EXPECT_GT(*top.rbegin(), (r.left + r.right) / 2) << "case=R top of the bowl";
+    EXPECT_EQ(litColumnsInRow(r.bottom, r.left, r.right), (std::set<int>{r.left, r.right}))
+        << "case=R stem and leg at the bottom";
+}
+
+// Strokes join end to end: each letter's dots are one piece, every dot reached from
+// any other through neighbouring dots (sideways or across a corner), and only the
+// R's bowl closes round a hole: the blank pixels of the cell are all reached from
+// outside it, but for one run inside the R.
+TEST(TitleWord, EachLetterIsOneUnbrokenPieceAndOnlyTheRIsClosed) {
+    using Pixel = std::pair<int, int>;
+    // The pieces of one kind of pixel within `box`, joined across corners or not.
+    auto pieces = [](const Box& box, bool lit, bool acrossCorners) {
+        std::set<Pixel> left;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x)
+                if ((pixelAt(x, y) != 0) == lit) left.insert({x, y});
+        int count = 0;
+        while (!left.empty()) {
+            ++count;
+            std::vector<Pixel> open{*left.begin()};
+            left.erase(left.begin());
+            while (!open.empty()) {
+                const auto [x, y] = open.back();
+                open.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if ((acrossCorners || dx == 0 || dy == 0) && left.erase({x + dx, y + dy}))
+                            open.push_back({x + dx, y + dy});
+            }
+        }
+        return count;
+    };
+    freshTestBackend();
+    drawTitleWord(cellColours, 0);
+    for (int cell = 0; cell < 7; ++cell) {
+        const Box& box = letterCells[cell];
+        // A blank frame one pixel wide round the cell joins all that is outside the letter.
+        const Box framed{box.left - 1, box.right + 1, box.top - 1, box.bottom + 1};
+        EXPECT_EQ(pieces(box, true, true), 1) << "case=cell " << cell + 1;
+        EXPECT_EQ(pieces(framed, false, false), cell == 4 ? 2 : 1) << "case=cell " << cell + 1;
+    }
 }
 
 TEST(TitleWord, DotPauseFollowsEveryDotAndZeroMeansNone) {
