@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The slower checks beside the plain test run: the whole test suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), then each
-# libFuzzer target (build-fuzz, clang) run from its seed corpus for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), vextrel-check --fix
+# killed at random moments, then each libFuzzer target (build-fuzz, clang) run
+# from its seed corpus for a bounded time.
 #   scripts/extra-tests.sh ROOT JOBS       FUZZ_SECONDS=60 sets the time per target
 set -euo pipefail
 
@@ -25,6 +26,68 @@ cmake -S "$root" -B "$root/build-asan" -DVEXTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+
+echo "== vextrel-check --fix killed at random moments (build-asan)"
+# After every kill the file is whole, the original or the mended one; SIGTERM
+# leaves no temporary; SIGKILL may leave one, which the next check names and the
+# next --fix removes before it mends the file.
+check=$root/build-asan/tools/vextrel-check
+lib=$scratch/kill-lib
+mkdir -p "$lib"
+printf 'a.txt\r\n' >"$lib/vextrel.ini"
+awk 'BEGIN { print "Title"; for (k = 0; k < 330000; k++) printf "PHRASE NUMBER %d OF THE LIST,CATEGORY %d\n", k, k % 50 }' >"$scratch/original.txt"
+cp "$scratch/original.txt" "$lib/a.txt"
+# The shortest of three whole runs bounds the random moments.
+run_ms=
+for _ in 1 2 3; do
+    cp "$scratch/original.txt" "$lib/a.txt"
+    start=$(date +%s%N)
+    "$check" --fix "$lib" >/dev/null
+    ms=$((($(date +%s%N) - start) / 1000000 + 1))
+    [ -z "$run_ms" ] || [ "$ms" -lt "$run_ms" ] && run_ms=$ms
+done
+cp "$lib/a.txt" "$scratch/mended.txt"
+cmp -s "$scratch/original.txt" "$scratch/mended.txt" && { echo "--fix mended nothing" >&2; exit 1; }
+temporaries() { find "$lib" -maxdepth 1 -name '.vextrel-fix-*' -printf '%f\n'; }
+declare -A ended=()
+random_ms() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
+for kill in $(seq 1 30); do
+    signal=TERM
+    [ $((kill % 2)) -eq 0 ] && signal=KILL
+    cp "$scratch/original.txt" "$lib/a.txt"
+    "$check" --fix "$lib" >/dev/null 2>&1 &
+    pid=$!
+    # Every other pair of kills waits for the temporary to appear, so that kills
+    # while it is written are among them however short that moment is.
+    if [ $((kill / 2 % 2)) -eq 0 ]; then
+        sleep "$(random_ms $((RANDOM % run_ms)))"
+    else
+        while [ -z "$(temporaries)" ] && kill -0 "$pid" 2>/dev/null; do :; done
+        sleep "$(random_ms $((RANDOM % 20)))"
+    fi
+    kill -s "$signal" "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    if cmp -s "$lib/a.txt" "$scratch/original.txt"; then state=original
+    elif cmp -s "$lib/a.txt" "$scratch/mended.txt"; then state=mended
+    else echo "kill $kill (SIG$signal): a.txt is neither the original nor the mended file" >&2; exit 1
+    fi
+    left=$(temporaries)
+    if [ -n "$left" ]; then
+        [ "$signal" = TERM ] && { echo "kill $kill (SIGTERM) left $left" >&2; exit 1; }
+        state="$state, a temporary left"
+        named=$("$check" "$lib" || true)
+        for name in $left; do
+            grep -qF "$name: warning: a temporary copy left by a vextrel-check --fix" <<<"$named" ||
+                { echo "kill $kill: the check does not name $name" >&2; exit 1; }
+        done
+    fi
+    ended["SIG$signal: $state"]=$((${ended["SIG$signal: $state"]:-0} + 1))
+    "$check" --fix "$lib" >/dev/null || true
+    [ -z "$(temporaries)" ] || { echo "kill $kill: --fix after it left $(temporaries)" >&2; exit 1; }
+    cmp -s "$lib/a.txt" "$scratch/mended.txt" || { echo "kill $kill: the next --fix did not mend a.txt" >&2; exit 1; }
+done
+echo "30 kills, half at a random moment of the ${run_ms} ms of a whole run on a $(stat -c %s "$scratch/original.txt")-byte file, half while its copy is written:"
+for state in "${!ended[@]}"; do echo "  ${ended[$state]} $state"; done | sort -k2
 
 echo "== Fuzzing, ${fuzz_seconds} s per target (build-fuzz)"
 export ASAN_OPTIONS=detect_leaks=1
