@@ -16,8 +16,9 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev
 test_packages=(clang libclang-rt-14-dev xvfb xauth xdotool x11-apps libx11-dev)
 # The launcher's window tests: a window manager grants fullscreen, xprop sees it up.
 test_packages+=(openbox x11-utils)
-# The install tests: the validators of the desktop files and man pages, and the .deb.
-test_packages+=(desktop-file-utils appstream mandoc dpkg-dev file)
+# The install tests: the validators of the desktop files and man pages, the .deb
+# and lintian's verdict on it, and gio to start the menu entry as a desktop does.
+test_packages+=(desktop-file-utils appstream mandoc dpkg-dev file lintian libglib2.0-bin)
 web_packages=(emscripten nodejs chromium console-setup-linux unifont)
 
 install_missing() {

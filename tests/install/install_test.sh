@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # The installed program as a player or a distribution gets it: `cmake --install`
-# into a scratch DESTDIR (mode "install") or the .deb that `cpack -G DEB` makes,
-# unpacked into a scratch root (mode "deb"). Either way the layout is checked,
-# the desktop entry, metainfo and man pages go through their own validators, the
-# icons have the sizes their folders name, and the installed runner, started
-# from an empty folder, finds the installed library and plays a round on it.
-#   install_test.sh install|deb SOURCE BUILD PREFIX BINDIR DATADIR DATAROOTDIR MANDIR APP_ID VERSION
+# into a scratch DESTDIR (mode "install"), the .deb that `cpack -G DEB` makes,
+# unpacked into a scratch root (mode "deb"), or a player's `cmake --install
+# --prefix ~/.local` (mode "local", in a scratch home). Each time the layout is
+# checked, the desktop entry, metainfo and man pages go through their own
+# validators, the icons have the sizes their folders name, and the installed
+# runner, started from an empty folder, finds the installed library and plays a
+# round on it. The package also goes through lintian, which must find no error
+# or warning; the ~/.local install is started from its menu entry as a desktop
+# does, with a PATH that lacks its bin/.
+#   install_test.sh install|deb|local SOURCE BUILD PREFIX BINDIR DATADIR DATAROOTDIR MANDIR APP_ID VERSION
 # (the folders relative to the prefix, as GNUInstallDirs names them)
 set -euo pipefail
 
 [ $# -eq 10 ] || {
-    echo "usage: install_test.sh install|deb SOURCE BUILD PREFIX BINDIR DATADIR DATAROOTDIR MANDIR APP_ID VERSION" >&2
+    echo "usage: install_test.sh install|deb|local SOURCE BUILD PREFIX BINDIR DATADIR DATAROOTDIR MANDIR APP_ID VERSION" >&2
     exit 2
 }
 mode=$1 source=$2 build=$3 prefix=$4 bindir=$5 datadir=$6 datarootdir=$7 mandir=$8 app_id=$9
 version=${10}
+# Where the package differs from a plain install, as Debian's policy asks.
+man_suffix=""
+doc_files="LICENSE README.md"
+if [ "$mode" = deb ]; then
+    bindir=games man_suffix=.gz doc_files="README.md copyright changelog.gz"
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -37,9 +47,8 @@ expected_files() {
         echo "$datarootdir/icons/hicolor/${size}x${size}/apps/$app_id.png"
     done
     echo "$datarootdir/icons/hicolor/scalable/apps/$app_id.svg"
-    for page in "$source"/docs/man/*.6; do echo "$mandir/man6/$(basename "$page")"; done
-    echo "$datarootdir/doc/vextrel/LICENSE"
-    echo "$datarootdir/doc/vextrel/README.md"
+    for page in "$source"/docs/man/*.6; do echo "$mandir/man6/$(basename "$page")$man_suffix"; done
+    for file in $doc_files; do echo "$datarootdir/doc/vextrel/$file"; done
 }
 
 check_layout() {
@@ -66,13 +75,19 @@ check_validators() {
     # The manual path is the installed one, indexed, so a reference to a page
     # that was not installed is reported too.
     PATH="$PATH:/usr/sbin" makewhatis "$top/$mandir" || fail "makewhatis $top/$mandir"
-    for page in "$top/$mandir"/man6/*.6; do
+    for page in "$top/$mandir"/man6/*.6"$man_suffix"; do
         mandoc -T lint -W style -M "$top/$mandir" "$page" || fail "mandoc -T lint $page"
     done
 
-    # The three files name one another by the id.
+    # The three files name one another by the id; the entry names the installed
+    # program by its full path, as the desktop will find it.
     grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
-    grep -qx "Exec=vextrel" "$desktop" || fail "the desktop entry does not start vextrel"
+    local exec
+    case "$prefix/$bindir/vextrel" in
+    *[[:space:]]*) exec="\"$prefix/$bindir/vextrel\"" ;;
+    *) exec="$prefix/$bindir/vextrel" ;;
+    esac
+    grep -qxF "Exec=$exec" "$desktop" || fail "the desktop entry does not start $exec: $(grep Exec "$desktop")"
     grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $app_id.desktop"
@@ -186,9 +201,27 @@ deb)
         grep -q " \./usr/$file\$" "$scratch/contents" || fail "not in the package: /usr/$file"
     done < <(expected_files)
 
+    # Debian's own judge of a package: no error, no warning, and every
+    # informational tag either gone or overridden in the package with its reason.
+    if command -v lintian >/dev/null; then
+        lintian --fail-on error,warning,info --info --pedantic --tag-display-limit 0 "$deb" \
+            >"$scratch/lintian.log" 2>&1 || fail "lintian tags the package: $(cat "$scratch/lintian.log")"
+    else
+        fail "lintian is not installed"
+    fi
+
     root="$scratch/root"
     dpkg-deb -x "$deb" "$root"
     top="$root/usr"
+    ;;
+local)
+    # A player's install into a home whose name holds a blank, as any can.
+    prefix="$scratch/home of a player/.local"
+    cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
+        cat "$scratch/install.log" >&2
+        fail "cmake --install --prefix $prefix"
+    }
+    top="$prefix"
     ;;
 *)
     echo "install_test.sh: unknown mode $mode" >&2
@@ -196,9 +229,50 @@ deb)
     ;;
 esac
 
+# The menu entry started as a desktop starts it (gio parses its Exec by the
+# desktop entry rules), under a virtual display, from a PATH without the
+# install's bin/: the game's window must appear, from the installed program.
+check_menu_start() {
+    local top=$1
+    local tool
+    for tool in xvfb-run xauth gio xdotool; do
+        command -v "$tool" >/dev/null || {
+            fail "$tool is not installed"
+            return
+        }
+    done
+    mkdir -p "$scratch/menu"
+    local status=0
+    xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+        cd "$1" || exit 10
+        env -i DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$2" PATH=/usr/bin:/bin \
+            SDL_AUDIODRIVER=dummy gio launch "$3" || exit 11
+        for _ in $(seq 200); do
+            window=$(xdotool search --name "^Vextrel\$" 2>/dev/null | head -n 1)
+            [ -n "$window" ] && break
+            sleep 0.1
+        done
+        [ -n "$window" ] || exit 12
+        pid=$(xdotool getwindowpid "$window")
+        program=$(readlink "/proc/$pid/exe")
+        kill "$pid"
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+        [ "$program" = "$4" ] || exit 13
+    ' menu-start "$scratch/menu" "$scratch/home" "$top/$datarootdir/applications/$app_id.desktop" \
+        "$top/$bindir/vextrel" || status=$?
+    case $status in
+    0) ;;
+    11) fail "gio launch could not start the menu entry's program with PATH=/usr/bin:/bin" ;;
+    12) fail "no game window appeared after starting the menu entry" ;;
+    13) fail "the menu entry started another program than $top/$bindir/vextrel" ;;
+    *) fail "starting the menu entry under xvfb-run: status $status" ;;
+    esac
+}
+
 check_layout "$top"
 check_validators "$top"
 check_play "$top"
+[ "$mode" != local ] || check_menu_start "$top"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2
