@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_text.h"
 #include "check/library_mend.h"
 #include "check/library_report.h"
 #include "check/safe_write.h"
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     }
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
-        std::cerr << "vextrel-check: " << folder.string() << " is not a folder\n" << usage;
+        std::cerr << "vextrel-check: " << printableName(folder.string()) << " is not a folder\n"
+                  << usage;
         return badUsageStatus;
     }
 
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
         }
         const CheckReport report = checkLibrary(folder);
         for (const Finding& finding : report.findings) std::cout << formatFinding(finding) << "\n";
-        std::cout << "library: " << folder.string() << "\n";
+        std::cout << "library: " << printableName(folder.string()) << "\n";
         for (const std::string& line : formatSummary(report)) std::cout << line << "\n";
         return statusAfterOutput("vextrel-check", exitStatus(report));
     } catch (const std::exception& error) {

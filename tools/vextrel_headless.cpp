@@ -132,12 +132,24 @@ RunnerCommand parseCommand(const std::vector<std::string>& args) {
     return command;
 }
 
-// The files the runner writes are named relative to the folder it was started
-// in, whichever folder the program then plays in.
+// A file the runner writes, named relative to the folder it was started in,
+// whichever folder the program then plays in. Started in a folder since deleted,
+// only absolute names can be written.
+std::filesystem::path anchored(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        throw std::runtime_error("no current folder to write \"" + path.string() +
+                                 "\" in (it was deleted?): give --out, --log and --wav as "
+                                 "absolute paths");
+    }
+    return absolute;
+}
+
 void anchorOutputs(HeadlessOptions& options) {
-    options.outDir = std::filesystem::absolute(options.outDir);
-    if (options.logPath) options.logPath = std::filesystem::absolute(*options.logPath);
-    if (options.wavPath) options.wavPath = std::filesystem::absolute(*options.wavPath);
+    options.outDir = anchored(options.outDir);
+    if (options.logPath) options.logPath = anchored(*options.logPath);
+    if (options.wavPath) options.wavPath = anchored(*options.wavPath);
 }
 
 }  // namespace

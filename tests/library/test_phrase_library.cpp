@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "library/library_files.h"
 #include "library/phrase_library.h"
 #include "platform/backend.h"
 #include "platform/services.h"
@@ -430,6 +431,52 @@ TEST(BundledLibrary, FilesUseCrLfLineEnds) {
         }
         EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos) << "file=" << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+ItemFile readWhole(const fs::path& folder, const std::string& name) {
+    FolderListings listings;
+    return openItemFile(folder, lookUpName(folder, name, listings), name, FilePlace{name});
+}
+
+// Up to the bound a file is read whole; past it the rest is left and said to be.
+TEST(LibraryFiles, ReadsAFileUpToTheBoundAndTellsWhenMoreIsLeft) {
+    const size_t sizes[] = {0,
+                            5,
+                            libraryFileByteLimit - 1,
+                            libraryFileByteLimit,
+                            libraryFileByteLimit + 1,
+                            size_t(1) << 30};
+    for (const size_t size : sizes) {
+        ScratchDir dir;
+        dir.write("a.txt", "T,A,B");
+        fs::resize_file(dir.path / "a.txt", size);
+        const ItemFile file = readWhole(dir.path, "a.txt");
+        EXPECT_EQ(file.bytes.size(), std::min(size, libraryFileByteLimit)) << "size=" << size;
+        EXPECT_EQ(file.cutShort, size > libraryFileByteLimit) << "size=" << size;
+        EXPECT_EQ(file.bytes.substr(0, 5), std::string("T,A,B").substr(0, size)) << "size=" << size;
+    }
+}
+
+// Names in another case are matched from one listing of their folder, however
+// many names the folder's lookups take.
+TEST(LibraryFiles, ListsEachFolderOnceForAllItsNames) {
+    ScratchDir dir;
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt"}) dir.write(name, "T,A,B");
+    FolderListings listings;
+    for (const char* name : {"A.TXT", "B.TXT", "SUB\\C.TXT", "Sub\\D.txt", "a.TXT"}) {
+        const NameLookup lookup = lookUpName(dir.path, name, listings);
+        EXPECT_EQ(lookup.result, NameLookup::Result::found) << "name=" << name;
+        EXPECT_FALSE(lookup.exact) << "name=" << name;
+    }
+    EXPECT_EQ(listings.byFolder.size(), 2u);
+    // A file added since its folder was listed is found by its exact name only.
+    dir.write("e.txt", "T,A,B");
+    EXPECT_EQ(lookUpName(dir.path, "e.txt", listings).result, NameLookup::Result::found);
+    EXPECT_EQ(lookUpName(dir.path, "E.TXT", listings).result, NameLookup::Result::noFile);
 }
 
 }  // namespace

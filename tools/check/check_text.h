@@ -28,7 +28,13 @@ std::string timesFirstHere(size_t count);
 // Two hexadecimal digits.
 std::string hexByte(char byte);
 
-// "FILE:LINE:COLUMN", or "FILE" for a whole file.
+// A file or folder name made safe for a terminal: UTF-8 characters pass, but
+// every control character (C0, DEL, C1) and every byte that is not UTF-8 shows
+// as its code page 437 glyph, as the board shows bytes; so no escape sequence in
+// a name reaches the terminal.
+std::string printableName(const std::string& name);
+
+// "FILE:LINE:COLUMN", or "FILE" for a whole file; the name printable.
 std::string formatPlace(const FilePlace& place);
 
 // The three bytes an editor may put before a file's first character.

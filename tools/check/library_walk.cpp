@@ -3,6 +3,7 @@
 #include "check/library_walk.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "check/check_text.h"
 #include "library/library_files.h"
@@ -25,18 +26,74 @@ Finding errorAt(const LibraryError& stop, const std::string& explanation) {
     return {Severity::error, stop.place, std::string(stop.what()) + ": " + explanation};
 }
 
+// What the system says of `path` when it is asked to find it, if that is that
+// the path is too long: a name in it past NAME_MAX, or the whole past PATH_MAX.
+std::optional<std::string> pathTooLong(const fs::path& path) {
+    std::error_code error;
+    static_cast<void>(fs::symlink_status(path, error));
+    if (error != std::errc::filename_too_long) return std::nullopt;
+    size_t longest = 0;
+    for (const fs::path& part : path) longest = std::max(longest, part.native().size());
+    if (longest > NAME_MAX) {
+        return "a name in it has " + std::to_string(longest) + " bytes, more than the " +
+               std::to_string(NAME_MAX) + " a file system takes";
+    }
+    return "its path has " + std::to_string(path.native().size()) + " bytes, more than the " +
+           std::to_string(PATH_MAX) + " the system takes";
+}
+
+std::string kindWords(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::regular:
+            return "a file";
+        case fs::file_type::fifo:
+            return "a named pipe (FIFO)";
+        case fs::file_type::block:
+            return "a block device";
+        case fs::file_type::character:
+            return "a character device";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "an entry of no kind the game reads";
+    }
+}
+
+// What stands at `path`, following a symbolic link; nothing when nothing does.
+std::optional<std::string> entryKind(const fs::path& path) {
+    const std::string loop = "a symbolic link that leads round in a loop";
+    std::error_code error;
+    const fs::file_status own = fs::symlink_status(path, error);
+    if (error == std::errc::too_many_symbolic_link_levels) return loop;
+    if (error || !fs::exists(own)) return std::nullopt;
+    if (own.type() != fs::file_type::symlink) return kindWords(own.type());
+    const std::string target =
+        "a symbolic link to \"" + printableName(fs::read_symlink(path, error).string()) + "\"";
+    const fs::file_status led = fs::status(path, error);
+    if (error == std::errc::too_many_symbolic_link_levels) return loop;
+    if (error || !fs::exists(led)) return target + " (nothing is there)";
+    return target + ", " + kindWords(led.type());
+}
+
 std::string explainOpen(const LibraryError& stop, const fs::path& folder, const NameLookup& lookup,
                         const std::string& name, bool isIndex, const std::string& indexBytes) {
+    const fs::path at = folder / lookup.path;
+    if (const auto tooLong = pathTooLong(at)) {
+        return inQuotes(name) + " cannot be looked up: " + *tooLong;
+    }
+    const auto kind = entryKind(at);
     if (std::string(stop.what()) == "Path not found") {
-        return "the folder \"" + lookup.path.generic_string() + "\" in the name " + inQuotes(name) +
-               " does not exist";
+        return "the folder \"" + printableName(lookup.path.generic_string()) + "\" in the name " +
+               inQuotes(name) + (kind ? " is " + *kind + ", not a folder" : " does not exist");
     }
     std::string why;
-    std::error_code error;
     if (lookup.result == NameLookup::Result::found) {
         why = inQuotes(name) + " cannot be read; make it readable";
-    } else if (fs::is_directory(folder / lookup.path, error)) {
-        why = inQuotes(name) + " is a folder, not a phrase file";
+    } else if (kind) {
+        why = inQuotes(name) + " is " + *kind + ", not " +
+              (isIndex ? "an index file" : "a phrase file");
     } else if (isIndex) {
         return "there is no vextrel.ini in this folder: a phrase library is a folder with an index "
                "file vextrel.ini that names its phrase files, one name a line";

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "check/check_text.h"
+#include "check/entry_reach.h"
 #include "library/library_files.h"
 #include "platform/text.h"
 #include "platform/utf8.h"
@@ -38,13 +39,20 @@ void warnReading(LibraryWalk& walk) {
         if (!file.exact && file.isIndex) {
             warn(walk, 0, FilePlace{libraryIndexName},
                  "no file is named exactly vextrel.ini; the game reads \"" +
-                     file.path.generic_string() +
+                     printableName(file.path.generic_string()) +
                      "\", whose name differs only in case: rename it vextrel.ini");
         } else if (!file.exact) {
             warn(walk, file.entry, namedAt,
                  "no file is named exactly " + inQuotes(file.name) + "; the game reads \"" +
-                     file.path.generic_string() +
+                     printableName(file.path.generic_string()) +
                      "\", whose name differs only in case: write the name as the file has it");
+        }
+        const auto reach = reachOfEntry(file.name, walk.folder, file.path);
+        if (reach && reach->way != EntryReach::Way::inside) {
+            warn(walk, file.entry, file.isIndex ? FilePlace{libraryIndexName} : namedAt,
+                 inQuotes(file.name) + " leads out of the library's folder " +
+                     reachWords(reach->way) + ", to \"" + printableName(reach->leadsTo.string()) +
+                     "\": the game reads it there, but vextrel-check --fix leaves it alone");
         }
         if (file.warningAfter) {
             warn(walk, file.entry, namedAt,
