@@ -39,6 +39,13 @@ const std::string noPairLf =
     "played (a title): add pairs of phrase, comma, category, one pair a line; " +
     lfAlone;
 const std::string outside = "; --fix writes only inside the library folder";
+// The plain check's warning for an entry whose real path is outside the library.
+std::string leadsOut(const std::string& place, const std::string& name, const std::string& how) {
+    return place + ": warning: \"" + name + "\" leads out of the library's folder " + how +
+           ", to \"{root}/home/.bashrc\": the game reads it there, but vextrel-check --fix leaves "
+           "it alone";
+}
+const std::string byLink = "through a symbolic link";
 const std::string longName = std::string(251, 'n') + ".txt";
 const std::string markWarning =
     "a.txt:1:1: warning: the file begins with the three bytes of a UTF-8 byte order mark, which "
@@ -126,7 +133,7 @@ const std::vector<HostileCase>& hostileCases() {
         {"a symbolic link to a file outside",
          andThen(index("a.txt\r\n"), link("../../home/.bashrc", "a.txt")),
          1,
-         {"a.txt" + noPairLf},
+         {leadsOut("vextrel.ini:1:1", "a.txt", byLink), "a.txt" + noPairLf},
          {"a.txt: not changed: it leads outside the library, through a symbolic link, to "
           "\"{root}/home/.bashrc\"" +
           outside},
@@ -138,7 +145,7 @@ const std::vector<HostileCase>& hostileCases() {
                      put(root / "home/.vextrel-fix-Hh00Hh", "mine");
                  }),
          1,
-         {"a.txt" + noPairLf},
+         {leadsOut("vextrel.ini:1:1", "a.txt", byLink), "a.txt" + noPairLf},
          {"a.txt: not changed: it leads outside the library, through a symbolic link, to "
           "\"{root}/home/.bashrc\"" +
           outside},
@@ -146,7 +153,7 @@ const std::vector<HostileCase>& hostileCases() {
         {"a folder linked outside",
          andThen(index("sub/.bashrc\r\n"), link("../../home", "sub")),
          1,
-         {"sub/.bashrc" + noPairLf},
+         {leadsOut("vextrel.ini:1:1", "sub/.bashrc", byLink), "sub/.bashrc" + noPairLf},
          {"sub/.bashrc: not changed: it leads outside the library, through a symbolic link, to "
           "\"{root}/home/.bashrc\"" +
           outside},
@@ -154,7 +161,8 @@ const std::vector<HostileCase>& hostileCases() {
         {"a name going up by ..",
          index("../../home/.bashrc\r\n"),
          1,
-         {"../../home/.bashrc" + noPairLf},
+         {leadsOut("vextrel.ini:1:1", "../../home/.bashrc", "by \"..\""),
+          "../../home/.bashrc" + noPairLf},
          {"../../home/.bashrc: not changed: it leads outside the library, by \"..\", to "
           "\"{root}/home/.bashrc\"" +
           outside},
@@ -165,6 +173,7 @@ const std::vector<HostileCase>& hostileCases() {
          {"vextrel.ini:1:1: warning: no file is named exactly \"..\\..\\HOME\\.BASHRC\"; the "
           "game reads \"../../home/.bashrc\", whose name differs only in case: write the name as "
           "the file has it",
+          leadsOut("vextrel.ini:1:1", "..\\..\\HOME\\.BASHRC", "by \"..\""),
           "..\\..\\HOME\\.BASHRC" + noPairLf},
          {"..\\..\\HOME\\.BASHRC: not changed: it leads outside the library, by \"..\", to "
           "\"{root}/home/.bashrc\"" +
@@ -173,7 +182,8 @@ const std::vector<HostileCase>& hostileCases() {
         {"an absolute path",
          index("{root}/home/.bashrc\r\n"),
          1,
-         {"{root}/home/.bashrc" + noPairLf},
+         {leadsOut("vextrel.ini:1:1", "{root}/home/.bashrc", "as an absolute path"),
+          "{root}/home/.bashrc" + noPairLf},
          {"{root}/home/.bashrc: not changed: it leads outside the library, as an absolute path, "
           "to \"{root}/home/.bashrc\"" +
           outside},
@@ -192,7 +202,8 @@ const std::vector<HostileCase>& hostileCases() {
          },
          1,
          // The name the game reads holds a slash, so its first part is taken for a folder.
-         {"vextrel.ini:1:1: error: Path not found: the folder \"# rcexport PATH=$HOME\" in the "
+         {leadsOut("vextrel.ini", "vextrel.ini", byLink),
+          "vextrel.ini:1:1: error: Path not found: the folder \"# rcexport PATH=$HOME\" in the "
           "name \"# rcexport PATH=$HOME/bin:$PATHalias ll=ls\" does not exist"},
          {"vextrel.ini: not changed: it leads outside the library, through a symbolic link, to "
           "\"{root}/home/.bashrc\"" +
@@ -224,15 +235,15 @@ const std::vector<HostileCase>& hostileCases() {
                      ASSERT_EQ(mkfifo((root / "shelf/lib/a.txt").c_str(), 0644), 0);
                  }),
          1,
-         {"vextrel.ini:1:1: error: File not found: there is no file \"a.txt\" in the library's "
-          "folder (nor one whose name differs only in case)"},
+         {"vextrel.ini:1:1: error: File not found: \"a.txt\" is a named pipe (FIFO), not a "
+          "phrase file"},
          {},
          {}},
         {"a link to /dev/zero",
          andThen(index("a.txt\r\n"), link("/dev/zero", "a.txt")),
          1,
-         {"vextrel.ini:1:1: error: File not found: there is no file \"a.txt\" in the library's "
-          "folder (nor one whose name differs only in case)"},
+         {"vextrel.ini:1:1: error: File not found: \"a.txt\" is a symbolic link to "
+          "\"/dev/zero\", a character device, not a phrase file"},
          {},
          {}},
         {"a byte order mark and LF line ends",

@@ -1,7 +1,6 @@
-// vextrel-check on libraries built to harm or confuse: entries that lead out of
-// the library's folder, entries that are no files, names that would drive the
-// terminal, files too large to read whole. Each gets its lines and status, and a
-// file outside the library stays as it was.
+// vextrel-check on odd entries (beside the hostile libraries of test_hostile.cpp):
+// entries that are no files, names that would drive the terminal, paths past the
+// system's limits, a file too large to read whole. Each gets its lines and status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,104 +32,48 @@ std::string contents(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A scratch folder with the library in lib/ and, outside it, home/words.txt.
-struct Hostile {
-    Hostile() {
-        dir.write("home/words.txt", words);
-        fs::create_directories(lib());
-    }
+// A scratch folder with the library in lib/.
+struct Library {
+    Library() { fs::create_directories(lib()); }
     fs::path lib() const { return dir.path / "lib"; }
-    fs::path home() const { return fs::canonical(dir.path / "home"); }
     void write(const std::string& name, const std::string& bytes) const {
         dir.write("lib/" + name, bytes);
     }
     ScratchDir dir;
 };
 
-struct HostileCase {
+struct OddCase {
     const char* name;
-    std::function<void(const Hostile&)> build;
-    std::function<std::vector<std::string>(const Hostile&)> lines;
+    std::function<void(const Library&)> build;
+    std::function<std::vector<std::string>(const Library&)> lines;
     int status;
 };
 
-const std::vector<HostileCase>& hostileCases() {
-    static const std::vector<HostileCase> cases = {
-        {"a symbolic link out of the folder",
-         [](const Hostile& h) {
-             h.write("vextrel.ini", "a.txt\r\n");
-             fs::create_symlink("../home/words.txt", h.lib() / "a.txt");
-         },
-         [](const Hostile& h) {
-             return std::vector<std::string>{
-                 "vextrel.ini:1:1: warning: \"a.txt\" leads out of the library's folder through "
-                 "a symbolic link, to \"" +
-                 (h.home() / "words.txt").string() + leftAlone};
-         },
-         0},
-        {"a parent folder, written with backslashes",
-         [](const Hostile& h) { h.write("vextrel.ini", "..\\home\\WORDS.TXT\r\n"); },
-         [](const Hostile& h) {
-             return std::vector<std::string>{
-                 "vextrel.ini:1:1: warning: no file is named exactly \"..\\home\\WORDS.TXT\"; "
-                 "the game reads \"../home/words.txt\", whose name differs only in case: write "
-                 "the name as the file has it",
-                 "vextrel.ini:1:1: warning: \"..\\home\\WORDS.TXT\" leads out of the library's "
-                 "folder by \"..\", to \"" +
-                     (h.home() / "words.txt").string() + leftAlone};
-         },
-         0},
-        {"an absolute path",
-         [](const Hostile& h) {
-             h.write("vextrel.ini", (h.home() / "words.txt").string() + "\r\n");
-         },
-         [](const Hostile& h) {
-             const std::string path = (h.home() / "words.txt").string();
-             return std::vector<std::string>{"vextrel.ini:1:1: warning: \"" + path +
-                                             "\" leads out of the library's folder as an "
-                                             "absolute path, to \"" +
-                                             path + leftAlone};
-         },
-         0},
-        {"the index a symbolic link out of the folder",
-         [](const Hostile& h) {
-             h.dir.write("home/index.ini", "a.txt\r\n");
-             h.write("a.txt", words);
-             fs::create_symlink("../home/index.ini", h.lib() / "vextrel.ini");
-         },
-         [](const Hostile& h) {
-             return std::vector<std::string>{
-                 "vextrel.ini: warning: \"vextrel.ini\" leads out of the library's folder "
-                 "through a symbolic link, to \"" +
-                 (h.home() / "index.ini").string() + leftAlone};
-         },
-         0},
-        {"a named pipe, a device, a loop, a link to nothing, a file as a folder",
-         [](const Hostile& h) {
+const std::vector<OddCase>& oddCases() {
+    static const std::vector<OddCase> cases = {
+        {"a device by its path, a loop, a link to nothing, a file as a folder",
+         [](const Library& h) {
              h.write("vextrel.ini",
-                     "a.txt\r\npipe.txt\r\n/dev/zero\r\nloop.txt\r\ngone.txt\r\na.txt\\b.txt\r\n");
+                     "a.txt\r\n/dev/zero\r\nloop.txt\r\ngone.txt\r\na.txt\\b.txt\r\n");
              h.write("a.txt", words);
-             ASSERT_EQ(mkfifo((h.lib() / "pipe.txt").c_str(), 0644), 0);
              fs::create_symlink("loop.txt", h.lib() / "loop.txt");
              fs::create_symlink("nowhere.txt", h.lib() / "gone.txt");
          },
-         [](const Hostile&) {
+         [](const Library&) {
              return std::vector<std::string>{
-                 "vextrel.ini:2:1: error: File not found: \"pipe.txt\" is a named pipe (FIFO), "
+                 "vextrel.ini:2:1: error: File not found: \"/dev/zero\" is a character device, "
                  "not a phrase file",
-                 "vextrel.ini:3:1: error: File not found: \"/dev/zero\" is a character device, "
-                 "not a phrase file",
-                 "vextrel.ini:4:1: error: File not found: \"loop.txt\" is a symbolic link that "
+                 "vextrel.ini:3:1: error: File not found: \"loop.txt\" is a symbolic link that "
                  "leads round in a loop, not a phrase file",
-                 "vextrel.ini:5:1: error: File not found: \"gone.txt\" is a symbolic link to "
+                 "vextrel.ini:4:1: error: File not found: \"gone.txt\" is a symbolic link to "
                  "\"nowhere.txt\" (nothing is there), not a phrase file",
-                 "vextrel.ini:6:1: error: Path not found: the folder \"a.txt\" in the name "
+                 "vextrel.ini:5:1: error: Path not found: the folder \"a.txt\" in the name "
                  "\"a.txt\\b.txt\" is a file, not a folder"};
          },
          1},
         {"a name longer than a file system takes",
-         [](const Hostile& h) { h.write("vextrel.ini", std::string(300, 'n') + "\r\n"); },
-         [](const Hostile&) {
+         [](const Library& h) { h.write("vextrel.ini", std::string(300, 'n') + "\r\n"); },
+         [](const Library&) {
              return std::vector<std::string>{"vextrel.ini:1:1: error: File not found: \"" +
                                              std::string(300, 'n') +
                                              "\" cannot be looked up: a name in it has 300 "
@@ -140,14 +83,14 @@ const std::vector<HostileCase>& hostileCases() {
         // ESC ] 0 ; ... BEL sets a terminal's title, ESC [ 2 J clears it, and U+009B
         // (C2 9B) is the one-character form of ESC [.
         {"terminal controls in a file's name",
-         [](const Hostile& h) {
+         [](const Library& h) {
              const std::string name =
                  "\x1b]0;T\x07\x1b[2J\xc2\x9b"
                  "1m x.txt";
              h.write("vextrel.ini", name + "\r\n");
              h.write(name, "T\r\nA,B\r\nC\r\n");
          },
-         [](const Hostile&) {
+         [](const Library&) {
              // Each control byte shows as its code page 437 glyph: 1B as U+2190, 07 as
              // U+2022, C2 as U+252C, 9B as U+00A2.
              const std::string shown =
@@ -160,42 +103,19 @@ const std::vector<HostileCase>& hostileCases() {
                  "category behind it"};
          },
          1},
-        // One pair whose category runs past the bound: the game holds the pair with
-        // the category cut where its reading stops.
-        {"a file past the bound of what the game reads",
-         [](const Hostile& h) {
-             h.write("vextrel.ini", "a.txt\r\n");
-             h.write("a.txt", "T\r\nA," + std::string(libraryFileByteLimit - 5, 'c'));
-             fs::resize_file(h.lib() / "a.txt", libraryFileByteLimit + 12345);
-         },
-         [](const Hostile&) {
-             const size_t category = libraryFileByteLimit - 5;
-             return std::vector<std::string>{
-                 "a.txt:2:3: warning: the category has " + std::to_string(category) +
-                     " characters: it runs past the last row and scrolls the whole board up by " +
-                     std::to_string((category - 1) / 80) + " rows; keep it to 69",
-                 "a.txt:2:" + std::to_string(libraryFileByteLimit - 3 + 1) +
-                     ": warning: the game reads only the first 16 MiB of a file, far more than "
-                     "2000 pairs need (this one has " +
-                     std::to_string(libraryFileByteLimit + 12345) +
-                     " bytes): the rest is never read"};
-         },
-         0},
     };
     return cases;
 }
 
 }  // namespace
 
-TEST(LibraryCheckHostile, EachLibraryGetsItsLinesAndStatusAndNothingOutsideChanges) {
-    for (const HostileCase& c : hostileCases()) {
-        Hostile h;
+TEST(LibraryCheckOddEntries, EachGetsItsLinesAndStatus) {
+    for (const OddCase& c : oddCases()) {
+        Library h;
         c.build(h);
-        const std::string outside = contents(h.dir.path / "home/words.txt");
         const CheckRun run = runCheck(h.lib(), {"."});
         EXPECT_EQ(run.status, c.status) << "case=" << c.name << " " << run.errors;
         EXPECT_EQ(run.findings, c.lines(h)) << "case=" << c.name;
-        EXPECT_EQ(contents(h.dir.path / "home/words.txt"), outside) << "case=" << c.name;
         std::string printed;
         for (const std::string& line : run.findings) printed += line;
         EXPECT_EQ(printed.find_first_of("\x1b\x07"), std::string::npos) << "case=" << c.name;
@@ -204,8 +124,8 @@ TEST(LibraryCheckHostile, EachLibraryGetsItsLinesAndStatusAndNothingOutsideChang
 
 // A path past PATH_MAX that exists: the game cannot look it up ("Path not
 // found"), and the checker says why rather than that the folder is missing.
-TEST(LibraryCheckHostile, APathPastTheSystemsLimitIsNamedSo) {
-    Hostile h;
+TEST(LibraryCheckOddEntries, APathPastTheSystemsLimitIsNamedSo) {
+    Library h;
     const std::string part(200, 'd');
     std::string name;
     // Each folder made from the one before, as no single path may name the deepest.
@@ -237,11 +157,11 @@ TEST(LibraryCheckHostile, APathPastTheSystemsLimitIsNamedSo) {
 // A 1 GiB file (sparse, all NULs) read under a 300 MB address-space limit: the
 // game and the checker read 16 MiB of it and stop as the game does on what
 // they read, rather than running out of memory.
-TEST(LibraryCheckHostile, AGigabyteFileIsReadWithinABoundOfMemory) {
+TEST(LibraryCheckOddEntries, AGigabyteFileIsReadWithinABoundOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
 #endif
-    Hostile h;
+    Library h;
     h.write("vextrel.ini", "a.txt\r\n");
     h.write("a.txt", "");
     fs::resize_file(h.lib() / "a.txt", size_t(1) << 30);
