@@ -122,6 +122,21 @@ TEST(LibraryCheckOddEntries, EachGetsItsLinesAndStatus) {
     }
 }
 
+// --fix names a file as the check does: its control bytes as glyphs.
+TEST(LibraryCheckOddEntries, FixShowsControlBytesInNamesAsGlyphs) {
+    Library h;
+    const std::string name = "\x1b]0;T\x07 x.txt";
+    h.write("vextrel.ini", name + "\r\n");
+    h.write(name, "T\nA\n");  // LF line ends and no category: left alone, with a reason
+    const CheckRun run = runCheck(h.lib(), {"--fix", "."});
+    ASSERT_FALSE(run.findings.empty());
+    EXPECT_EQ(run.findings[0].rfind("\u2190]0;T\u2022 x.txt: not changed: ", 0), 0u)
+        << run.findings[0];
+    std::string printed;
+    for (const std::string& line : run.findings) printed += line;
+    EXPECT_EQ(printed.find_first_of("\x1b\x07"), std::string::npos) << printed;
+}
+
 // A path past PATH_MAX that exists: the game cannot look it up ("Path not
 // found"), and the checker says why rather than that the folder is missing.
 TEST(LibraryCheckOddEntries, APathPastTheSystemsLimitIsNamedSo) {
@@ -142,7 +157,7 @@ TEST(LibraryCheckOddEntries, APathPastTheSystemsLimitIsNamedSo) {
     h.write("vextrel.ini", name + "a.txt\r\n");
     const CheckRun run = runCheck(h.lib(), {"."});
     // The tree is too deep for a plain recursive removal.
-    std::system(("rm -rf " + h.lib().string() + "/" + part).c_str());
+    EXPECT_EQ(std::system(("rm -rf " + h.lib().string() + "/" + part).c_str()), 0);
     EXPECT_EQ(run.status, 1) << run.errors;
     ASSERT_EQ(run.findings.size(), 1u);
     EXPECT_EQ(run.findings[0].rfind("vextrel.ini:1:1: error: Path not found: \"" + name, 0), 0u)

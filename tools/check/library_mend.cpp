@@ -150,7 +150,8 @@ FileMend planMend(const ReadFile& file) {
     const bool hadLoneLineFeeds = !loneLineFeeds(text).empty();
     const bool marked = text.rfind(byteOrderMark, 0) == 0;
     if (marked)
-        mend.changes.push_back(file.name + ":1:1: fixed: removed the UTF-8 byte order mark");
+        mend.changes.push_back(printableName(file.name) +
+                               ":1:1: fixed: removed the UTF-8 byte order mark");
     // Line ends first: writing a CR before an LF moves no other character's line or column.
     mendLineEnds(mend, text);
     if (!file.isIndex) mend.refusal = mendUtf8(mend, text);
@@ -205,11 +206,12 @@ std::optional<std::string> outOfReach(const fs::path& folder, const ReadFile& fi
     if (!reach) return "where it leads cannot be told";
     if (reach->way != EntryReach::Way::inside) {
         return "it leads outside the library, " + reachWords(reach->way) + ", to \"" +
-               reach->leadsTo.string() + "\"; --fix writes only inside the library folder";
+               printableName(reach->leadsTo.string()) +
+               "\"; --fix writes only inside the library folder";
     }
     std::error_code error;
     if (file.isIndex && fs::is_symlink(folder / file.path, error)) {
-        return "it is a symbolic link (to \"" + reach->leadsTo.string() +
+        return "it is a symbolic link (to \"" + printableName(reach->leadsTo.string()) +
                "\"); --fix does not write through a linked index";
     }
     return std::nullopt;
@@ -285,23 +287,23 @@ std::vector<std::string> mendLibrary(const fs::path& folder,
         for (const fs::path& left : leftoverTemporaries(foldersRead(folderReal, walk))) {
             const std::string name = fromLibrary(left, folderReal);
             if (const auto failure = removeLeftover(left)) {
-                lines.push_back(name + ": not changed: " + leftoverText + ", but removing it " +
-                                "failed (" + *failure + ")");
+                lines.push_back(printableName(name) + ": not changed: " + leftoverText +
+                                ", but removing it " + "failed (" + *failure + ")");
             } else {
-                lines.push_back(name + ": fixed: removed " + leftoverText);
+                lines.push_back(printableName(name) + ": fixed: removed " + leftoverText);
             }
         }
     }
     for (const FileMend& mend : planWalked(folder, walk)) {
         if (mend.refusal) {
-            lines.push_back(mend.name + ": not changed: " + *mend.refusal);
+            lines.push_back(printableName(mend.name) + ": not changed: " + *mend.refusal);
             continue;
         }
         const auto hook = [&] {
             if (beforeRename) beforeRename(mend);
         };
         if (const auto failure = writeMend(folder, mend, hook)) {
-            lines.push_back(mend.name + ": not changed: " + *failure);
+            lines.push_back(printableName(mend.name) + ": not changed: " + *failure);
             continue;
         }
         lines.insert(lines.end(), mend.changes.begin(), mend.changes.end());
