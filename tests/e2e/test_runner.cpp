@@ -326,6 +326,30 @@ TEST(HeadlessRunnerClock, SameInputsGiveTheSameLogAndTheClockPicksTheDraw) {
     EXPECT_TRUE(drawsDiffer);
 }
 
+// Every field of --clock reaches the title's letter colours, seven of eleven drawn
+// from the clock: a clock one hour, minute, second or tenth away gives other
+// colours, and the same time written with a zero fraction the same.
+TEST(HeadlessRunnerClock, EachFieldOfTheClockCounts) {
+    auto wordFor = [](const std::string& clock) {
+        ScratchDir dir;
+        HeadlessRun run = runHeadless(dir, "{shot word}x", {"--clock", clock});
+        EXPECT_EQ(run.status, 3) << "case=" << clock << " " << run.errors;
+        return run.picture("word").pixels;
+    };
+    const std::vector<uint8_t> base = wordFor("10:20:30");
+    struct Case {
+        std::string clock;
+        bool same;
+    };
+    const Case cases[] = {
+        {"11:20:30", false}, {"20:20:30", false}, {"10:21:30", false},   {"10:30:30", false},
+        {"10:20:31", false}, {"10:20:40", false}, {"10:20:30.1", false}, {"10:20:30.00", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wordFor(c.clock) == base, c.same) << "case=" << c.clock;
+    }
+}
+
 TEST(HeadlessRunnerWav, LastsAsLongAsTheRunAndSoundsEachToneAtItsTime) {
     ScratchDir dir;
     dir.write("vextrel.ini", "words.txt\r\n");

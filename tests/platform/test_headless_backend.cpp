@@ -63,13 +63,17 @@ TEST(HeadlessBackendKeys, TimedKeysArriveAtTheirTimesWhateverTheProgramDoes) {
 }
 
 TEST(HeadlessBackendKeys, IdleStepsAMillisecondOrToTheNextTimedKey) {
-    auto& backend = freshHeadless("{wait 0.0105}a");
+    auto& backend = freshHeadless("{wait 0.0105}a{wait 0.5}b");
     for (int i = 0; i < 10; ++i) backend.idle();
     EXPECT_NEAR(backend.now(), 0.010, 1e-9);
     EXPECT_EQ(pollKey(), "");
     backend.idle();
     EXPECT_NEAR(backend.now(), 0.0105, 1e-9);
     EXPECT_EQ(pollKey(), "a");
+    // The idle that reached 0.0105 typed the key then, and the next wait counts from there.
+    backend.sleepUntil(10, true);
+    EXPECT_NEAR(backend.now(), 0.5105, 1e-9);
+    EXPECT_EQ(pollKey(), "b");
 }
 
 TEST(HeadlessBackendStop, LingerAndMaxTimeClampTheClock) {

@@ -48,6 +48,11 @@ TEST(SdlKeys, PressesGiveControlCodesAndScanCodes) {
     for (const auto &c : cases) {
         EXPECT_EQ(keyForPress(c.key), c.expected) << "case=" << SDL_GetKeyName(c.key);
     }
+    // F1 to F10 are the ten scan codes from 59 on.
+    for (int n = 1; n <= 10; ++n) {
+        const SDL_Keycode key = SDLK_F1 + n - 1;
+        EXPECT_EQ(keyForPress(key), scan(58 + n)) << "case=" << SDL_GetKeyName(key);
+    }
 }
 
 TEST(SdlKeys, AltEnterTogglesFullscreen) {
