@@ -91,6 +91,29 @@ TEST(Icons, ShowTheRedGallowsAndASymmetricWhiteFigure) {
     }
 }
 
+// The tile, its rounded corners and its grey frame are the same seen from any
+// side: what is clear, frame or inside mirrors left to right, top to bottom and
+// across the diagonal. (The picture inside holds no grey.)
+TEST(Icons, TheTileAndItsFrameAreTheSameFromEverySide) {
+    for (int size : sizes) {
+        const Rgba icon = readIcon(size);
+        ASSERT_EQ(icon.width, size) << "case=" << size;
+        auto kind = [&](int x, int y) {
+            const uint32_t p = icon.at(x, y);
+            return p == 0 ? 0 : p == opaque(8) ? 1 : 2;
+        };
+        const int last = size - 1;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int here = kind(x, y);
+                ASSERT_EQ(here, kind(last - x, y)) << "case=" << size << " x=" << x << " y=" << y;
+                ASSERT_EQ(here, kind(x, last - y)) << "case=" << size << " x=" << x << " y=" << y;
+                ASSERT_EQ(here, kind(y, x)) << "case=" << size << " x=" << x << " y=" << y;
+            }
+        }
+    }
+}
+
 TEST(Icons, TheWindowShowsThe64PixelIcon) {
     const Rgba icon = readIcon(windowIconSize);
     ASSERT_EQ(icon.width, windowIconSize);
