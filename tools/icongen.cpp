@@ -1,15 +1,15 @@
 // Build-time generator: draws the program's icon, the round's red gallows and
 // white figure on a black screen tile, with the game's own rasteriser at every
-// size, and writes it as PNG files or as the window's ARGB table.
+// size, and writes it as PNG files, a Windows icon file or the window's ARGB table.
 #include <png.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,14 +140,18 @@ const IconLayout& layoutOf(int size) {
     std::exit(1);
 }
 
-bool writePng(const std::string& path, int size, const std::vector<uint32_t>& argb) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+// libpng's output, appended to a byte string.
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+
+std::optional<std::string> encodePng(int size, const std::vector<uint32_t>& argb) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::string encoded;
     bool written = false;
     if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
+        png_set_write_fn(png, &encoded, appendBytes, nullptr);
         png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8, PNG_COLOR_TYPE_RGBA,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -167,7 +171,48 @@ bool writePng(const std::string& path, int size, const std::vector<uint32_t>& ar
         written = true;
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && written;
+    if (!written) return std::nullopt;
+    return encoded;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return bool(out.flush());
+}
+
+bool writePng(const std::string& path, int size) {
+    const auto encoded = encodePng(size, drawIcon(layoutOf(size)));
+    return encoded && writeFile(path, *encoded);
+}
+
+void putLittle(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i));
+}
+
+// A Windows icon file of every size, each image stored as PNG; in an ICO's
+// directory a size of 256 is written as 0.
+bool writeIco(const std::string& path) {
+    constexpr uint32_t headerBytes = 6, entryBytes = 16;
+    std::string directory, images;
+    putLittle(directory, 0, 2);
+    putLittle(directory, 1, 2);
+    putLittle(directory, uint32_t(layouts.size()), 2);
+    for (const IconLayout& l : layouts) {
+        const auto encoded = encodePng(l.size, drawIcon(l));
+        if (!encoded) return false;
+        const uint32_t offset = headerBytes + entryBytes * uint32_t(layouts.size()) +
+                                uint32_t(images.size());
+        putLittle(directory, uint32_t(l.size % 256), 1);
+        putLittle(directory, uint32_t(l.size % 256), 1);
+        putLittle(directory, 0, 2);   // no palette, reserved
+        putLittle(directory, 1, 2);   // colour planes
+        putLittle(directory, 32, 2);  // bits per pixel
+        putLittle(directory, uint32_t(encoded->size()), 4);
+        putLittle(directory, offset, 4);
+        images += *encoded;
+    }
+    return writeFile(path, directory + images);
 }
 
 bool writeTable(const std::string& path) {
@@ -187,10 +232,10 @@ bool writeTable(const std::string& path) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "png" && argc == 4) {
-        const int size = std::atoi(argv[2]);
-        return writePng(argv[3], size, drawIcon(layoutOf(size))) ? 0 : 1;
+        return writePng(argv[3], std::atoi(argv[2])) ? 0 : 1;
     }
+    if (mode == "ico" && argc == 3) return writeIco(argv[2]) ? 0 : 1;
     if (mode == "table" && argc == 3) return writeTable(argv[2]) ? 0 : 1;
-    std::cerr << "usage: icongen png SIZE OUT.png | icongen table OUT.cpp\n";
+    std::cerr << "usage: icongen png SIZE OUT.png | icongen ico OUT.ico | icongen table OUT.cpp\n";
     return 2;
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/system.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,10 +48,17 @@ const std::map<std::string, std::vector<std::string>>& listingOf(const fs::path&
 std::optional<fs::path> findEntry(const fs::path& base, const fs::path& within,
                                   const fs::path& part, EntryKind kind, FolderListings& listings) {
     const fs::path exact = within / part;
-    if (isKind(base / exact, kind)) return exact;
+    // Where the file system ignores case (Windows), `exact` opens an entry of
+    // any spelling; the listing tells whether one is spelled so.
+    const bool blindToCase = onWindows && part != "." && part != "..";
+    const bool exactKind = isKind(base / exact, kind);
+    if (exactKind && !blindToCase) return exact;
     const auto& listing = listingOf(base / within, listings);
     const auto names = listing.find(lowerCased(part.string()));
     if (names == listing.end()) return std::nullopt;
+    const auto& spellings = names->second;
+    if (exactKind && std::find(spellings.begin(), spellings.end(), part.string()) != spellings.end())
+        return exact;
     for (const std::string& name : names->second) {
         if (isKind(base / within / name, kind)) return within / name;
     }

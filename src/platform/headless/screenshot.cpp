@@ -4,9 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -17,10 +15,18 @@ struct PngWriteDeleter {
     ~PngWriteDeleter() { png_destroy_write_struct(&png, &info); }
 };
 
+// libpng writes through the stream, which opens a path on any system.
+void writeToStream(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::ofstream*>(png_get_io_ptr(png))
+        ->write(reinterpret_cast<const char*>(data), std::streamsize(length));
+}
+
+void flushNothing(png_structp) {}
+
 }  // namespace
 
 void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixels) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    std::ofstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot write " + path.string());
     PngWriteDeleter png;
     png.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -28,7 +34,7 @@ void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixe
     if (!png.info) throw std::runtime_error("cannot write " + path.string());
     // libpng reports errors by longjmp; only plain values live across it here.
     if (setjmp(png_jmpbuf(png.png))) throw std::runtime_error("cannot write " + path.string());
-    png_init_io(png.png, file.get());
+    png_set_write_fn(png.png, &file, writeToStream, flushNothing);
     png_set_IHDR(png.png, png.info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::array<png_color, 16> palette{};
@@ -49,7 +55,7 @@ void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixe
         png_write_row(png.png, pixels.data() + size_t(y) * screenWidth);
     }
     png_write_end(png.png, nullptr);
-    if (std::fflush(file.get()) != 0) throw std::runtime_error("cannot write " + path.string());
+    if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
 void writeShot(const std::filesystem::path& folder, const std::string& name,

@@ -102,8 +102,8 @@ double WindowBackend::now() { return std::chrono::duration<double>(Clock::now() 
 double WindowBackend::timeOfDay() {
     const auto wall = std::chrono::system_clock::now();
     const std::time_t whole = std::chrono::system_clock::to_time_t(wall);
-    std::tm local{};
-    localtime_r(&whole, &local);
+    // Only this thread asks, so the shared result of localtime is safe to copy.
+    const std::tm local = *std::localtime(&whole);
     const double fraction =
         std::chrono::duration<double>(wall - std::chrono::system_clock::from_time_t(whole)).count();
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
