@@ -15,6 +15,7 @@
 #include "platform/error_box.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/window_options.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -53,9 +54,10 @@ void showLibraryErrorBox(const ProgramEnd& end, bool noDialog) {
 
 int main(int argc, char** argv) {
     openStandardDescriptors();
+    attachParentConsole();
     WindowCommand command;
     try {
-        command = parseWindowCommand(std::vector<std::string>(argv + 1, argv + argc));
+        command = parseWindowCommand(commandLineArguments(argc, argv));
         if (command.help) {
             std::cout << usage;
             return statusAfterOutput("vextrel", 0);

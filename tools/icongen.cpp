@@ -201,8 +201,8 @@ bool writeIco(const std::string& path) {
     for (const IconLayout& l : layouts) {
         const auto encoded = encodePng(l.size, drawIcon(l));
         if (!encoded) return false;
-        const uint32_t offset = headerBytes + entryBytes * uint32_t(layouts.size()) +
-                                uint32_t(images.size());
+        const uint32_t offset =
+            headerBytes + entryBytes * uint32_t(layouts.size()) + uint32_t(images.size());
         putLittle(directory, uint32_t(l.size % 256), 1);
         putLittle(directory, uint32_t(l.size % 256), 1);
         putLittle(directory, 0, 2);   // no palette, reserved

@@ -12,6 +12,7 @@
 #include "check/safe_write.h"
 #include "library/library_folder.h"
 #include "platform/command_line.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
     bool fix = false;
     fs::path folder = ".";
     try {
-        const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                                 {{"fix"}, helpOption, versionOption});
+        const CommandLine line =
+            readCommandLine(commandLineArguments(argc, argv), {{"fix"}, helpOption, versionOption});
         for (const GivenOption& option : line.options) {
             if (option.name == "help") {
                 std::cout << usage;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
         }
         // The library the game would play: the launchers' choice, else the current folder.
         if (const auto given = folderOperand(line)) {
-            folder = *given;
+            folder = pathFromText(*given);
         } else if (const auto found = findLibrary(librarySearchHere()).folder) {
             folder = *found;
         }

@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/command_line.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ std::string readKeyScript(const std::string& path) {
         bytes << std::cin.rdbuf();
         return bytes.str();
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path)) {
+    std::ifstream in(pathFromText(path), std::ios::binary);
+    if (!in || std::filesystem::is_directory(pathFromText(path))) {
         throw UsageError("cannot read the key script " + path);
     }
     bytes << in.rdbuf();
@@ -111,11 +112,11 @@ RunnerCommand parseCommand(const std::vector<std::string>& args) {
         } else if (name == "clock") {
             options.startOfDaySeconds = timeOfDay(value);
         } else if (name == "out") {
-            options.outDir = value;
+            options.outDir = pathFromText(value);
         } else if (name == "log") {
-            options.logPath = value;
+            options.logPath = pathFromText(value);
         } else if (name == "wav") {
-            options.wavPath = value;
+            options.wavPath = pathFromText(value);
         } else if (name == "linger") {
             options.lingerSeconds = seconds(option, value);
         } else if (name == "max-time") {
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     openStandardDescriptors();
     HeadlessOptions options;
     try {
-        RunnerCommand command = parseCommand(std::vector<std::string>(argv + 1, argv + argc));
+        RunnerCommand command = parseCommand(commandLineArguments(argc, argv));
         if (command.help) {
             std::cout << usage << help;
             return statusAfterOutput("vextrel-headless", 0);

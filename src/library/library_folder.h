@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "library/library_files.h"
+#include "platform/system.h"
 
 // Everything the search depends on, so that tests can give any values;
 // librarySearchHere() takes them from this process.
@@ -18,6 +20,13 @@ struct LibrarySearch {
     std::optional<std::string> dataDirs;  // $XDG_DATA_DIRS
 };
 
+// The same on Windows, which has no XDG folders.
+struct WindowsLibrarySearch {
+    std::filesystem::path currentFolder;
+    std::filesystem::path executable;    // the running program, absolute; empty when unknown
+    std::optional<std::string> appData;  // %APPDATA%
+};
+
 struct LibraryChoice {
     // The first folder that holds a library; none when no folder does.
     std::optional<std::filesystem::path> folder;
@@ -25,7 +34,9 @@ struct LibraryChoice {
     std::vector<std::filesystem::path> looked;
 };
 
-LibrarySearch librarySearchHere();
+// The search of the system the program runs on.
+using HostLibrarySearch = std::conditional_t<onWindows, WindowsLibrarySearch, LibrarySearch>;
+HostLibrarySearch librarySearchHere();
 // True when `folder` holds the index file, found as the game finds it: by its
 // exact name, else by a name that differs only in case.
 bool holdsLibrary(const std::filesystem::path& folder);
@@ -35,6 +46,9 @@ bool holdsLibrary(const std::filesystem::path& folder);
 // a program run from its build tree); then each folder of $XDG_DATA_DIRS (default
 // /usr/local/share:/usr/share) + /vextrel.
 LibraryChoice findLibrary(const LibrarySearch& search);
+// On Windows: the current folder, %APPDATA%\Vextrel, then the bundled library
+// beside the executable (library\ in its folder, or the source tree's data/).
+LibraryChoice findLibrary(const WindowsLibrarySearch& search);
 // One line for stderr when no library was found: every place looked at.
 std::string describeNoLibrary(const LibraryChoice& choice);
 
