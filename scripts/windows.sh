@@ -82,9 +82,43 @@ build_windows() {
     ls "$out"/Vextrel-*.zip "$out"/Vextrel-*.exe
 }
 
+# Wine on a display of its own with a window manager; DISPLAY is set before the
+# first Wine call, as a Wine server started without one breaks later windows.
+wine_tests() {
+    local native="$root/build"
+    cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$native" -j"$jobs" --target tests_wine vextrel-headless >/dev/null
+    scratch=$(mktemp -d)
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill $xvfb ${openbox:-} 2>/dev/null; rm -rf "$scratch"' EXIT
+    for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -1 "$scratch/display")"
+    openbox --sm-disable >/dev/null 2>&1 &
+    openbox=$!
+    # Wine's HID bus costs a few per cent of a core; other WINEDEBUG channels and
+    # a WINEPATH would hide a missing DLL.
+    export WINEDLLOVERRIDES=winebus.sys=d WINEDEBUG=err+module
+    unset WINEPATH
+    export VEXTREL_WINE=/usr/lib/wine/wine64 VEXTREL_WINESERVER=/usr/lib/wine/wineserver64
+    export VEXTREL_WINDOWS_BUILD="$out" VEXTREL_WINE_TEMPLATE="$out/wine-template"
+    if [ ! -e "$VEXTREL_WINE_TEMPLATE/system.reg" ]; then
+        echo "== A Wine prefix to copy for each test (once, kept in build-windows/wine-template)"
+        rm -rf "$VEXTREL_WINE_TEMPLATE"
+        WINEPREFIX="$VEXTREL_WINE_TEMPLATE" "$VEXTREL_WINE" wineboot -i >/dev/null 2>&1
+        WINEPREFIX="$VEXTREL_WINE_TEMPLATE" "$VEXTREL_WINESERVER" -w
+    fi
+    echo "== The Windows build under Wine"
+    "$native/tests/tests_wine"
+}
+
 case "${1:-}" in
 build)
     build_windows
+    ;;
+test)
+    build_windows
+    wine_tests
     ;;
 *)
     echo "usage: scripts/windows.sh build|test ROOT JOBS" >&2
