@@ -5,6 +5,7 @@
 #   scripts/dev.sh test   build and run every test
 #   scripts/dev.sh build  only build
 #   scripts/dev.sh web    build the web page (build-web/) and serve it on 127.0.0.1
+#   scripts/dev.sh windows  cross-build for Windows: build-windows/ with a ZIP and an installer
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,6 +21,9 @@ test_packages+=(openbox x11-utils)
 # and lintian's verdict on it, and gio to start the menu entry as a desktop does.
 test_packages+=(desktop-file-utils appstream mandoc dpkg-dev file lintian libglib2.0-bin)
 web_packages=(emscripten nodejs chromium console-setup-linux unifont)
+# The Windows build (scripts/windows.sh): the cross compiler, zlib, the installer
+# maker, Debian's source package tools, and Wine for its tests.
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis dpkg-dev wine64)
 
 install_missing() {
     local missing=()
@@ -81,6 +85,7 @@ test)
     install_missing "${packages[@]}" "${test_packages[@]}"
     build_in "$build"
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    install_missing "${windows_packages[@]}" && bash "$root/scripts/windows.sh" test "$root" "$jobs"
     echo "== Web build (build-web) and browser tests"
     build_web
     web_tests
@@ -88,12 +93,16 @@ test)
         "$root/scripts/extra-tests.sh" "$root" "$jobs"
     fi
     ;;
+windows)
+    install_missing "${packages[@]}" "${windows_packages[@]}"
+    bash "$root/scripts/windows.sh" build "$root" "$jobs"
+    ;;
 web)
     build_web
     exec node "$root/scripts/serve-web.mjs" "$root/build-web/web" "${PORT:-8080}"
     ;;
 *)
-    echo "usage: scripts/dev.sh play|test|build|web" >&2
+    echo "usage: scripts/dev.sh play|test|build|web|windows" >&2
     exit 2
     ;;
 esac
