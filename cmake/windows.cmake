@@ -5,6 +5,9 @@
 # The game is a window program, so starting it opens no console; the checker and
 # the runner stay console programs.
 set_target_properties(vextrel PROPERTIES WIN32_EXECUTABLE ON)
+# The program's own main, which takes its arguments from the wide command line,
+# in place of the one SDL would put before it.
+target_compile_definitions(vextrel PRIVATE SDL_MAIN_HANDLED)
 
 set(windows_dist ${PROJECT_SOURCE_DIR}/dist/windows)
 set(windows_icon ${PROJECT_BINARY_DIR}/vextrel.ico)

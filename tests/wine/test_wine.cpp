@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/headless/read_back.h"
+#include "platform/read_back.h"
 #include "support/headless_run.h"
 #include "support/x_display.h"
 

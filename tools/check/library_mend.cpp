@@ -3,12 +3,6 @@
 // reads without error and nothing in it was left unmendable.
 #include "check/library_mend.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -179,24 +173,6 @@ FileMend planMend(const ReadFile& file) {
         }
     }
     return mend;
-}
-
-bool writable(const fs::path& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return false;
-    if ((status.st_mode & 0222) == 0) return false;
-    // The superuser writes anything; for anyone else the bits of others count too.
-    return geteuid() == 0 || access(path.c_str(), W_OK) == 0;
-}
-
-// An append-only folder takes a new file but lets none be renamed or removed, so
-// a temporary written there could never go again.
-bool appendOnly(const fs::path& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    const bool known = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (fd >= 0) close(fd);
-    return known && (flags & FS_APPEND_FL) != 0;
 }
 
 // Why a file the game reads is not one --fix may write: it lies outside the

@@ -4,8 +4,10 @@
 #include "check/safe_write.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +162,22 @@ void forgetTemporary() {
 }
 
 }  // namespace
+
+bool writable(const fs::path& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return false;
+    if ((status.st_mode & 0222) == 0) return false;
+    // The superuser writes anything; for anyone else the bits of others count too.
+    return geteuid() == 0 || access(path.c_str(), W_OK) == 0;
+}
+
+bool appendOnly(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool known = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0) close(fd);
+    return known && (flags & FS_APPEND_FL) != 0;
+}
 
 void removeTemporaryOnSignals() {
     struct sigaction action {};

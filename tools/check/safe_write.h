@@ -1,7 +1,8 @@
 // Replacing a file inside a library folder with new bytes, safely: through a
 // temporary file in the same folder and a rename, never through a symbolic link,
 // never over a file that changed since it was read, and with no temporary left
-// behind when the program is ended by a signal.
+// behind when the program is ended by a signal. safe_write.cpp does it on POSIX
+// systems, safe_write_windows.cpp on Windows.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,12 @@
 // while its writer lives, so a copy left by a killed run can be told from one
 // being written.
 inline constexpr const char* temporaryPrefix = ".vextrel-fix-";
+
+// Whether this process may write `path`, a file or a folder.
+bool writable(const std::filesystem::path& path);
+// An append-only folder takes a new file but lets none be renamed or removed, so
+// a temporary written there could never go again.
+bool appendOnly(const std::filesystem::path& folder);
 
 // On SIGINT, SIGTERM and SIGHUP the temporary being written is removed, then the
 // signal ends the program as it would have.
