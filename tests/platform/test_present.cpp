@@ -138,6 +138,82 @@ TEST_F(PresentTest, SendsOnlyChangedRowsAndTheCursorCells) {
     EXPECT_TRUE(present(blinkOn).whole) << "a window that lost its picture gets all of it";
 }
 
+// The window as presents build it, one to one, against what it must show: a
+// shape drawn and erased between two presents shows once, then goes with the
+// presents that follow, whatever was shown under it.
+TEST_F(PresentTest, AShapeDrawnAndErasedBetweenPresentsShowsOnceThenGoes) {
+    struct Case {
+        const char* what;
+        std::function<void(Frame&)> before;  // drawn and presented first
+        std::function<void(Frame&)> brief;   // drawn and erased before the next present
+        int x, y;                            // a pixel of the brief shape
+        int settled;                         // its colour once the presents settle
+    };
+    const std::vector<Case> cases = {
+        {"a box on black", [](Frame&) {},
+         [](Frame& f) {
+             rasterBox(f, 100, 200, 140, 220, 12);
+             rasterBox(f, 100, 200, 140, 220, 0);
+         },
+         120, 210, 0},
+        {"a line over a shown box", [](Frame& f) { rasterBox(f, 0, 300, 639, 310, 2); },
+         [](Frame& f) {
+             rasterLine(f, 0, 305, 639, 305, 14);
+             rasterLine(f, 0, 305, 639, 305, 0);
+         },
+         320, 305, 0},
+        {"a pixel erased and its row redrawn elsewhere", [](Frame&) {},
+         [](Frame& f) {
+             setPixel(f, 5, 479, 9);
+             setPixel(f, 5, 479, 0);
+             setPixel(f, 600, 479, 3);
+         },
+         5, 479, 0},
+        {"a brief colour over a shown one, erased", [](Frame& f) { setPixel(f, 7, 7, 4); },
+         [](Frame& f) {
+             setPixel(f, 7, 7, 15);
+             setPixel(f, 7, 7, 0);
+         },
+         7, 7, 0},
+    };
+    for (const Case& c : cases) {
+        frame = std::make_unique<Frame>();
+        presented = {};
+        std::vector<uint32_t> window(size_t(screenWidth) * screenHeight, 0x12345678);
+        const Viewport whole{0, 0, screenWidth, screenHeight};
+        // Converted before the present is recorded as done, as a backend does.
+        const auto show = [&] {
+            const PresentPlan plan = planPresent(*frame, presented, blinkOn);
+            for (const PixelRect& rect : plan.rects)
+                convertRect(*frame, plan.cursor, rect, whole, argbPalette, window.data(),
+                            screenWidth);
+            recordPresent(presented, plan, *frame);
+            presentDone(*frame);
+        };
+        const auto shownAt = [&](int x, int y) {
+            return window[size_t(y) * screenWidth + size_t(x)];
+        };
+        c.before(*frame);
+        show();
+        c.brief(*frame);
+        ASSERT_TRUE(presentWanted(*frame, presented, blinkOn)) << "case=" << c.what;
+        show();
+        EXPECT_NE(shownAt(c.x, c.y), argbPalette[size_t(c.settled)])
+            << "case=" << c.what << ": the brief shape never showed";
+        int presents = 0;
+        for (; presentWanted(*frame, presented, blinkOn) && presents < 4; ++presents) show();
+        EXPECT_LE(presents, 1) << "case=" << c.what;
+        EXPECT_EQ(shownAt(c.x, c.y), argbPalette[size_t(c.settled)]) << "case=" << c.what;
+        for (int y = 0; y < screenHeight; ++y) {
+            for (int x = 0; x < screenWidth; ++x) {
+                const uint8_t pixel = frame->pixels[size_t(y) * screenWidth + size_t(x)];
+                ASSERT_EQ(shownAt(x, y), argbPalette[pixel])
+                    << "case=" << c.what << " at (" << x << "," << y << ")";
+            }
+        }
+    }
+}
+
 // When the next present is due: the picture at most once a refresh, a cursor
 // blink at once and never held back by the picture's pace, nothing early.
 TEST_F(PresentTest, PicturesKeepToTheRefreshWhileCursorBlinksGoOutAtOnce) {

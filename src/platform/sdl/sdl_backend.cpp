@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <thread>
@@ -51,6 +52,9 @@ void preciseSleep(double seconds) {
 class WindowBackend : public Backend {
 public:
     explicit WindowBackend(const WindowOptions& options);
+    ~WindowBackend() override;
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
 
     double now() override;
     double timeOfDay() override;
@@ -66,6 +70,7 @@ public:
 
 private:
     void handle(const SDL_Event& event);
+    void toggleFullscreenIfDue();
     void pumpEvents();
     void waitForEvents(double seconds, bool precise = true);
     double secondsToPresent(double time) const;
@@ -90,11 +95,25 @@ private:
     // Typed text that the window system sends for the mute key's letter is the
     // mute key's own, never the game's.
     bool muteTextDue = false;
+    // Alt+Enter presses not yet acted on, as whether their number is odd. A
+    // toggle can block for a tenth of a second (without a window manager SDL
+    // waits for one), so a flood of presses makes one toggle per present.
+    bool fullscreenDue = false;
+    bool presentedSinceToggle = true;
+    // Counts for the stats line that VEXTREL_WINDOW_STATS asks for on exit.
+    uint64_t fullscreenToggles = 0;
 };
 
 WindowBackend::WindowBackend(const WindowOptions& options) : screen(options), audio(options.mute) {
     SDL_StartTextInput();
     tightenTimerSlack();
+}
+
+WindowBackend::~WindowBackend() {
+    if (std::getenv("VEXTREL_WINDOW_STATS")) {
+        std::fprintf(stderr, "vextrel: window stats: %llu fullscreen toggles\n",
+                     static_cast<unsigned long long>(fullscreenToggles));
+    }
 }
 
 double WindowBackend::now() { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -169,10 +188,7 @@ void WindowBackend::handle(const SDL_Event& event) {
             // The text of a key press, if any, comes right after it.
             muteTextDue = togglesMute(event.key.keysym.sym, event.key.keysym.mod);
             if (togglesFullscreen(event.key.keysym.sym, event.key.keysym.mod)) {
-                if (!event.key.repeat) {
-                    screen.toggleFullscreen();
-                    presented.generation.reset();
-                }
+                if (!event.key.repeat) fullscreenDue = !fullscreenDue;
             } else if (muteTextDue) {
                 if (!event.key.repeat) audio.toggleMute();
             } else if (const auto key = keyForPress(event.key.keysym.sym)) {
@@ -186,6 +202,15 @@ void WindowBackend::handle(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+void WindowBackend::toggleFullscreenIfDue() {
+    if (!fullscreenDue || !presentedSinceToggle) return;
+    screen.toggleFullscreen();
+    presented.generation.reset();
+    fullscreenDue = false;
+    presentedSinceToggle = false;
+    ++fullscreenToggles;
 }
 
 void WindowBackend::pumpEvents() {
@@ -203,6 +228,7 @@ void WindowBackend::pumpEvents() {
          ++handled) {
         handle(event);
     }
+    toggleFullscreenIfDue();
     noteDrawing(drawing, currentFrame(), time);
 }
 
@@ -216,6 +242,7 @@ void WindowBackend::waitForEvents(double seconds, bool precise) {
         const bool got = SDL_WaitEventTimeout(&event, wholeMs);
         pumpedAt = now();
         if (got) handle(event);
+        toggleFullscreenIfDue();
     } else if (seconds > 0) {
         preciseSleep(seconds);
     }
@@ -245,6 +272,7 @@ void WindowBackend::present(double time) {
     if (picture) lastPictureAt = now();
     recordPresent(presented, plan, frame);
     markPresented();
+    presentedSinceToggle = true;
 }
 }  // namespace
 

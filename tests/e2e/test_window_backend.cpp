@@ -1,0 +1,272 @@
+// The window backend as the player's machine sees it, under an X server of the
+// test's own: what reaches SDL's disk audio driver (mute, the device let go, the
+// fade at a close), how often the program's thread wakes, and a flood of keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/headless_run.h"
+#include "support/x_display.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const libraryIndex = "p.txt\r\n";
+const char* const libraryPhrases = "first\r\nAB,LETTERS\r\n";
+// The synth's square wave at full gain, and the length of its ramps.
+constexpr int peakSample = 8192;
+constexpr int rampSamples = 110;
+constexpr int sampleRateHz = 44100;
+
+bool toolsMissing() {
+    return !toolInstalled("Xvfb") || !toolInstalled("xdotool") || !toolInstalled("xwd");
+}
+
+std::vector<int16_t> samplesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<int16_t> samples;
+    for (int16_t sample = 0; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+        samples.push_back(sample);
+    return samples;
+}
+
+size_t samplesWritten(const fs::path& file) {
+    std::error_code error;
+    const auto bytes = fs::file_size(file, error);
+    return error ? 0 : size_t(bytes / 2);
+}
+
+// Waits up to `limit` for `holds`, looking every 10 ms.
+bool waitFor(const std::function<bool()>& holds, std::chrono::milliseconds limit = 10s) {
+    for (const auto until = SteadyClock::now() + limit; SteadyClock::now() < until;) {
+        if (holds()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return holds();
+}
+
+// Times the program's own thread has gone to sleep so far.
+long mainThreadSleeps(pid_t pid) {
+    const std::string id = std::to_string(pid);
+    std::ifstream status("/proc/" + id + "/task/" + id + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+double sleepsPerSecond(pid_t pid, double seconds) {
+    const long before = mainThreadSleeps(pid);
+    const auto start = SteadyClock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const long after = mainThreadSleeps(pid);
+    const double spent = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    return double(after - before) / spent;
+}
+
+std::function<bool(const WindowShot&)> lit(int row, int column) {
+    return [=](const WindowShot& shot) { return shot.cellPixels(row, column) > 0; };
+}
+
+// "How many players:" on row 20, the title's prompt on row 25 gone.
+bool playerCountPrompt(const WindowShot& shot) {
+    return shot.cellPixels(20, 1) > 0 && shot.cellPixels(25, 50) == 0;
+}
+
+// From the title to the board of a round, the name typed as "a".
+bool reachBoard(const WindowProgram& program) {
+    return waitUntilShown(program, titleAnimationRuns) && typeKeys({"x", "1"}) &&
+           waitUntilShown(program, lit(21, 1)) && typeKeys({"a", "Return"}) &&
+           waitUntilShown(program, lit(10, 1));
+}
+
+// A missed letter: its message shows, then goes once the tune has sounded.
+bool miss(const WindowProgram& program, const std::string& letter) {
+    return typeKeys({letter}) && waitUntilShown(program, lit(11, 1)) &&
+           waitUntilShown(program,
+                          [](const WindowShot& shot) { return shot.cellPixels(11, 1) == 0; });
+}
+
+struct SoundRun {
+    VirtualDisplay display;
+    ScratchDir dir;
+    fs::path sound = dir.path / "sound.raw";
+    WindowProgram program;
+
+    SoundRun() {
+        dir.write("vextrel.ini", libraryIndex);
+        dir.write("p.txt", libraryPhrases);
+        program = startWindowProgram(VEXTREL_WINDOW,
+                                     {.folder = dir.path,
+                                      .audioDriver = "disk",
+                                      .environment = {{"SDL_DISKAUDIOFILE", sound.string()}}});
+    }
+    ~SoundRun() {
+        if (program.pid > 0) {
+            kill(program.pid, SIGTERM);
+            exitStatus(program);
+        }
+    }
+};
+
+TEST(WindowSound, AnOpenDeviceGoesSilentOnAltMAndIsLetGoOnceQuiet) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    SoundRun run;
+    ASSERT_TRUE(run.display.ready());
+    ASSERT_FALSE(run.program.window.empty());
+    ASSERT_TRUE(reachBoard(run.program));
+
+    // The first miss opens the device and sounds.
+    ASSERT_TRUE(miss(run.program, "q"));
+    const std::vector<int16_t> first = samplesOf(run.sound);
+    ASSERT_TRUE(std::any_of(first.begin(), first.end(), [](int16_t s) { return s != 0; }));
+
+    // Muted while the device is still open, the next miss plays silence on it.
+    ASSERT_TRUE(typeKeys({"alt+m"}));
+    std::this_thread::sleep_for(300ms);
+    const size_t mutedFrom = samplesWritten(run.sound);
+    ASSERT_TRUE(miss(run.program, "w"));
+    const std::vector<int16_t> after = samplesOf(run.sound);
+    ASSERT_GT(after.size(), mutedFrom + sampleRateHz / 4) << "the device closed before the miss";
+    const auto loud = std::find_if(after.begin() + long(mutedFrom), after.end(),
+                                   [](int16_t s) { return s != 0; });
+    EXPECT_EQ(loud, after.end()) << "a sound at sample " << (loud - after.begin())
+                                 << ", muted from " << mutedFrom;
+
+    // Let go after two quiet seconds: the driver then writes no more.
+    size_t size = samplesWritten(run.sound);
+    int unchangedLooks = 0;
+    const bool stopped = waitFor(
+        [&] {
+            const size_t now = samplesWritten(run.sound);
+            unchangedLooks = now == size ? unchangedLooks + 1 : 0;
+            size = now;
+            return unchangedLooks >= 100;
+        },
+        8s);
+    EXPECT_TRUE(stopped) << "the device is still open, " << size << " samples written";
+}
+
+TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    SoundRun run;
+    ASSERT_TRUE(run.display.ready());
+    ASSERT_FALSE(run.program.window.empty());
+    ASSERT_TRUE(reachBoard(run.program));
+    for (const char* letter : {"q", "w", "e", "r", "t"}) ASSERT_TRUE(miss(run.program, letter));
+
+    // The sixth miss's tune ends on a second of legato tones in the background.
+    const size_t before = samplesWritten(run.sound);
+    ASSERT_TRUE(typeKeys({"y"}));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<int16_t> samples = samplesOf(run.sound);
+        return std::any_of(samples.begin() + long(std::min(before, samples.size())), samples.end(),
+                           [](int16_t s) { return s != 0; });
+    }));
+    std::this_thread::sleep_for(500ms);
+    kill(run.program.pid, SIGTERM);
+    EXPECT_EQ(exitStatus(run.program), std::optional<int>(0));
+    run.program.pid = -1;
+
+    const std::vector<int16_t> samples = samplesOf(run.sound);
+    ASSERT_GT(samples.size(), size_t(4096));
+    const auto isLoud = [](int16_t s) { return std::abs(int(s)) >= peakSample * 9 / 10; };
+    const auto lastLoud = std::find_if(samples.rbegin(), samples.rend(), isLoud);
+    ASSERT_NE(lastLoud, samples.rend());
+    const long loudFromEnd = lastLoud - samples.rbegin();
+    EXPECT_LT(loudFromEnd, 4096) << "no tone sounded at the close";
+    const long silentAtEnd =
+        std::find_if(samples.rbegin(), samples.rend(), [](int16_t s) { return s != 0; }) -
+        samples.rbegin();
+    EXPECT_GE(silentAtEnd, 32) << "the last samples are not silence";
+    // From full gain to silence takes most of a ramp, not a cut.
+    EXPECT_GE(loudFromEnd - silentAtEnd, rampSamples * 3 / 4)
+        << "loud " << loudFromEnd << " samples before the end, silent for the last " << silentAtEnd;
+}
+
+// Pauses sleep on to the next present, and a quiet prompt waits 50 ms at a
+// time: about 120 wake-ups a second in the title animation and 20 to 30 at a
+// prompt, where a wake-up per pause (some 700) or per millisecond (some 900)
+// would be many more.
+TEST(WindowWakeUps, FewAtAPromptAndInTheTitleAnimation) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    ScratchDir dir;
+    dir.write("vextrel.ini", libraryIndex);
+    dir.write("p.txt", libraryPhrases);
+    const WindowProgram program = startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path});
+    ASSERT_FALSE(program.window.empty());
+    struct Case {
+        const char* where;
+        std::vector<std::string> keys;  // that lead there
+        std::function<bool(const WindowShot&)> shows;
+        double most;  // wake-ups a second
+    };
+    const Case cases[] = {
+        {"the title animation", {}, titleAnimationRuns, 250},
+        {"the player-count prompt", {"x"}, playerCountPrompt, 60},
+        {"the name prompt, its cursor blinking", {"1"}, lit(21, 1), 60},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.keys.empty() || typeKeys(c.keys)) << c.where;
+        ASSERT_TRUE(waitUntilShown(program, c.shows)) << c.where;
+        // A prompt is quiet half a second after its last drawing.
+        std::this_thread::sleep_for(1s);
+        EXPECT_LE(sleepsPerSecond(program.pid, 2), c.most) << c.where;
+    }
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(exitStatus(program), std::optional<int>(0));
+}
+
+// Without a window manager each toggle of fullscreen waits in SDL; presses
+// that arrive together make one toggle per present, so the title still ends
+// on its key.
+TEST(WindowKeyFlood, FiveHundredAltEntersWithoutAWindowManagerLeaveTheTitleFree) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    ScratchDir dir;
+    dir.write("vextrel.ini", libraryIndex);
+    dir.write("p.txt", libraryPhrases);
+    const fs::path errors = dir.path / "errors.txt";
+    const WindowProgram program = startWindowProgram(
+        VEXTREL_WINDOW,
+        {.folder = dir.path, .environment = {{"VEXTREL_WINDOW_STATS", "1"}}, .errors = errors});
+    ASSERT_FALSE(program.window.empty());
+    ASSERT_TRUE(waitUntilShown(program, titleAnimationRuns));
+    std::vector<std::string> flood = {"xdotool", "key", "--delay", "0"};
+    flood.insert(flood.end(), 500, "alt+Return");
+    ASSERT_TRUE(capture(flood).has_value());
+    EXPECT_TRUE(typeKeys({"x"}) && waitUntilShown(program, playerCountPrompt));
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(exitStatus(program), std::optional<int>(0));
+
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string stats = "vextrel: window stats: ";
+    const size_t at = text.str().find(stats);
+    ASSERT_NE(at, std::string::npos) << text.str();
+    const int toggles = std::stoi(text.str().substr(at + stats.size()));
+    EXPECT_GE(toggles, 1);
+    EXPECT_LE(toggles, 25) << "toggles for 500 presses";
+}
+
+}  // namespace
