@@ -1,7 +1,6 @@
 // The headless runner: the whole program on a virtual clock, typing keys from a
 // script and writing screenshots, an event log and a WAV instead of a window.
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -45,15 +44,9 @@ bool allDigits(const std::string& text) {
 }
 
 double seconds(const std::string& option, const std::string& value) {
-    double parsed = 0;
-    bool plain = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.';
-    });
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-    if (!plain || error != std::errc{} || end != value.data() + value.size()) {
-        throw UsageError(option + " needs a number of seconds, not \"" + value + "\"");
-    }
-    return parsed;
+    const std::optional<double> parsed = plainSeconds(value);
+    if (!parsed) throw UsageError(option + " needs a number of seconds, not \"" + value + "\"");
+    return *parsed;
 }
 
 // HH:MM:SS with an optional decimal fraction of the second.

@@ -1,4 +1,4 @@
-// The seam between the platform core and a backend (window, headless, later web).
+// The seam between the platform core and a backend (window, headless, web).
 // A backend only presents the frame, delivers keys, keeps time and plays tones;
 // every decision about pixels, text, keys and music is made by the core.
 #pragma once

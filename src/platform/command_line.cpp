@@ -6,7 +6,9 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -109,4 +111,14 @@ int statusAfterOutput(const std::string& program, int status) {
     std::cerr << program << ": the output could not be written"
               << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << "\n";
     return outputLostStatus;
+}
+
+std::optional<double> plainSeconds(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.';
+    });
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (!plain || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return parsed;
 }

@@ -50,3 +50,7 @@ inline constexpr int outputLostStatus = 2;
 // closed pipe), says so on stderr after `program` and returns outputLostStatus,
 // otherwise `status`. Every launcher's way out after writing to stdout.
 int statusAfterOutput(const std::string& program, int status);
+
+// A number of seconds written plainly: digits with at most one decimal point,
+// no sign or exponent; nothing for anything else.
+std::optional<double> plainSeconds(const std::string& text);

@@ -35,25 +35,29 @@ double squareAt(double phase, double dt) {
     return value;
 }
 
+bool anyTone(const SquareSynth& synth) { return synth.firstTone < synth.tones.size(); }
+
+const SquareSynth::Tone& currentTone(const SquareSynth& synth) {
+    return synth.tones[synth.firstTone];
+}
+
 // The gain rises while a tone sounds and falls, the wave running on, once it has
 // ended: a tone that follows at once carries on seamlessly, however late it was
 // queued, and every start and stop is a short ramp.
 double nextGain(const SquareSynth& synth) {
     const double step = 1 / (rampSeconds * synth.rateHz);
-    const bool sounding = !synth.tones.empty() && audible(synth, synth.tones.front().frequencyHz);
+    const bool sounding = anyTone(synth) && audible(synth, currentTone(synth).frequencyHz);
     return sounding ? std::min(1.0, synth.gain + step) : std::max(0.0, synth.gain - step);
 }
 
 void dropRendered(SquareSynth& synth) {
-    while (!synth.tones.empty() && synth.tones.front().endSample <= synth.position) {
-        synth.tones.pop_front();
-    }
+    while (anyTone(synth) && currentTone(synth).endSample <= synth.position) ++synth.firstTone;
 }
 
 int16_t nextSample(SquareSynth& synth) {
     dropRendered(synth);
-    if (!synth.tones.empty() && audible(synth, synth.tones.front().frequencyHz)) {
-        synth.soundingHz = synth.tones.front().frequencyHz;
+    if (anyTone(synth) && audible(synth, currentTone(synth).frequencyHz)) {
+        synth.soundingHz = currentTone(synth).frequencyHz;
     }
     synth.gain = nextGain(synth);
     ++synth.position;
@@ -69,6 +73,8 @@ void pushTone(SquareSynth& synth, int frequencyHz, double seconds) {
     // A tone behind nothing starts now; behind others it continues their exact
     // running time, so rounding to samples never adds up over a long tune.
     dropRendered(synth);
+    synth.tones.erase(synth.tones.begin(), synth.tones.begin() + long(synth.firstTone));
+    synth.firstTone = 0;
     if (synth.tones.empty()) {
         synth.runStartSample = synth.position;
         synth.runSeconds = 0;
@@ -79,7 +85,10 @@ void pushTone(SquareSynth& synth, int frequencyHz, double seconds) {
     synth.tones.push_back({frequencyHz, std::max(end, synth.position)});
 }
 
-void fadeOut(SquareSynth& synth) { synth.tones.clear(); }
+void fadeOut(SquareSynth& synth) {
+    synth.tones.clear();
+    synth.firstTone = 0;
+}
 
 void renderSamples(SquareSynth& synth, int16_t* out, size_t count) {
     std::generate_n(out, count, [&synth] { return nextSample(synth); });
@@ -87,7 +96,7 @@ void renderSamples(SquareSynth& synth, int16_t* out, size_t count) {
 
 size_t tonesPending(const SquareSynth& synth) {
     const auto unplayed = size_t(std::count_if(
-        synth.tones.begin(), synth.tones.end(),
+        synth.tones.begin() + long(synth.firstTone), synth.tones.end(),
         [&synth](const SquareSynth::Tone& t) { return t.endSample > synth.position; }));
     return unplayed > 0 || synth.gain <= 0 ? unplayed : 1;
 }

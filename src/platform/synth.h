@@ -1,9 +1,10 @@
-// The square-wave voice that both backends play the tone queue through:
+// The square-wave voice that the window's audio device, the headless runner's
+// WAV file and the web page's worklet play the tone queue through:
 // band-limited, phase-continuous, with short ramps at every start and stop.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 // The rate of the window and headless backends; the web page plays at its device's.
 inline constexpr int sampleRateHz = 44100;
@@ -14,8 +15,12 @@ struct SquareSynth {
         int frequencyHz = 0;
         uint64_t endSample = 0;  // on the synth's own sample count
     };
-    std::deque<Tone> tones;  // not yet fully rendered, in order
-    uint64_t position = 0;   // samples rendered so far
+    // From `firstTone` on, the tones not yet fully rendered, in order. Rendering
+    // only moves `firstTone` on; queueing drops the rendered ones, so memory is
+    // taken and given back by the thread that queues, never by the one that renders.
+    std::vector<Tone> tones;
+    size_t firstTone = 0;
+    uint64_t position = 0;  // samples rendered so far
     // Where the current run of back-to-back tones began, and its exact length so far.
     uint64_t runStartSample = 0;
     double runSeconds = 0;

@@ -2,6 +2,7 @@
 // errors; each case reads a command line afresh in the same process.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,4 +141,19 @@ TEST(CommandLine, ShortNamesStandForTheirLongOptions) {
     EXPECT_TRUE(parseWindowCommand({"-V"}).version);
     EXPECT_TRUE(parseWindowCommand({"--no-dialog"}).noDialog);
     EXPECT_FALSE(parseWindowCommand({"--mute"}).noDialog);
+}
+
+// The runner's and the key script's seconds: plain decimals only.
+TEST(CommandLine, PlainSecondsTakeDigitsAndOnePointOnly) {
+    struct Case {
+        const char* text;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"2", 2.0},           {"0.25", 0.25},        {".5", 0.5},
+        {"3.", 3.0},          {"", std::nullopt},    {"-1", std::nullopt},
+        {"+1", std::nullopt}, {"1e3", std::nullopt}, {"1.2.3", std::nullopt},
+        {" 1", std::nullopt}, {"inf", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plainSeconds(c.text), c.seconds) << "text=" << c.text;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 
+#include "platform/command_line.h"
 #include "platform/font.h"
 #include "platform/utf8.h"
 
@@ -118,14 +119,9 @@ private:
     }
 
     double seconds(size_t start, const std::string& value) const {
-        bool plain = std::all_of(value.begin(), value.end(),
-                                 [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-        double parsed = 0;
-        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-        if (!plain || error != std::errc{} || end != value.data() + value.size()) {
-            fail(start, "bad number of seconds \"" + value + "\"");
-        }
-        return parsed;
+        const std::optional<double> parsed = plainSeconds(value);
+        if (!parsed) fail(start, "bad number of seconds \"" + value + "\"");
+        return *parsed;
     }
 
     int byteValue(size_t start, const std::string& value) const {
