@@ -237,7 +237,7 @@ TEST(WindowWakeUps, FewAtAPromptAndInTheTitleAnimation) {
 
 // Without a window manager each toggle of fullscreen waits in SDL; presses
 // that arrive together make one toggle per present, so the title still ends
-// on its key.
+// on its key and the prompt after it takes the next.
 TEST(WindowKeyFlood, FiveHundredAltEntersWithoutAWindowManagerLeaveTheTitleFree) {
     if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
     VirtualDisplay display;
@@ -251,12 +251,17 @@ TEST(WindowKeyFlood, FiveHundredAltEntersWithoutAWindowManagerLeaveTheTitleFree)
         {.folder = dir.path, .environment = {{"VEXTREL_WINDOW_STATS", "1"}}, .errors = errors});
     ASSERT_FALSE(program.window.empty());
     ASSERT_TRUE(waitUntilShown(program, titleAnimationRuns));
-    std::vector<std::string> flood = {"xdotool", "key", "--delay", "0"};
+    // Presses 5 ms apart: SDL takes presses with no time between them for the
+    // key's own repeat, which never toggles.
+    std::vector<std::string> flood = {"xdotool", "key", "--delay", "5"};
     flood.insert(flood.end(), 500, "alt+Return");
     ASSERT_TRUE(capture(flood).has_value());
-    EXPECT_TRUE(typeKeys({"x"}) && waitUntilShown(program, playerCountPrompt));
-    kill(program.pid, SIGTERM);
-    EXPECT_EQ(exitStatus(program), std::optional<int>(0));
+    // Esc at the player-count prompt ends the program, wherever a fullscreen
+    // window without a window manager has put the picture; without one a
+    // window remapped for fullscreen may also lose the focus.
+    EXPECT_TRUE(capture({"xdotool", "windowfocus", "--sync", program.window}) &&
+                typeKeys({"x", "Escape"}));
+    EXPECT_EQ(exitStatus(program), std::optional<int>(0)) << "the prompt was not reached";
 
     std::ifstream in(errors);
     std::stringstream text;
@@ -266,7 +271,9 @@ TEST(WindowKeyFlood, FiveHundredAltEntersWithoutAWindowManagerLeaveTheTitleFree)
     ASSERT_NE(at, std::string::npos) << text.str();
     const int toggles = std::stoi(text.str().substr(at + stats.size()));
     EXPECT_GE(toggles, 1);
-    EXPECT_LE(toggles, 25) << "toggles for 500 presses";
+    // About one toggle a tenth of a second while the presses come; one each
+    // would be 500.
+    EXPECT_LE(toggles, 150) << "toggles for 500 presses";
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(PresentTest, AShapeDrawnAndErasedBetweenPresentsShowsOnceThenGoes) {
             recordPresent(presented, plan, *frame);
             presentDone(*frame);
         };
-        const auto shownAt = [&](int x, int y) {
+        const auto windowAt = [&](int x, int y) {
             return window[size_t(y) * screenWidth + size_t(x)];
         };
         c.before(*frame);
@@ -198,16 +198,15 @@ TEST_F(PresentTest, AShapeDrawnAndErasedBetweenPresentsShowsOnceThenGoes) {
         c.brief(*frame);
         ASSERT_TRUE(presentWanted(*frame, presented, blinkOn)) << "case=" << c.what;
         show();
-        EXPECT_NE(shownAt(c.x, c.y), argbPalette[size_t(c.settled)])
+        EXPECT_NE(windowAt(c.x, c.y), argbPalette[size_t(c.settled)])
             << "case=" << c.what << ": the brief shape never showed";
         int presents = 0;
         for (; presentWanted(*frame, presented, blinkOn) && presents < 4; ++presents) show();
         EXPECT_LE(presents, 1) << "case=" << c.what;
-        EXPECT_EQ(shownAt(c.x, c.y), argbPalette[size_t(c.settled)]) << "case=" << c.what;
+        EXPECT_EQ(windowAt(c.x, c.y), argbPalette[size_t(c.settled)]) << "case=" << c.what;
         for (int y = 0; y < screenHeight; ++y) {
             for (int x = 0; x < screenWidth; ++x) {
-                const uint8_t pixel = frame->pixels[size_t(y) * screenWidth + size_t(x)];
-                ASSERT_EQ(shownAt(x, y), argbPalette[pixel])
+                ASSERT_EQ(windowAt(x, y), argbPalette[pixelAt(*frame, x, y)])
                     << "case=" << c.what << " at (" << x << "," << y << ")";
             }
         }
