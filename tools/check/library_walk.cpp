@@ -26,20 +26,33 @@ Finding errorAt(const LibraryError& stop, const std::string& explanation) {
     return {Severity::error, stop.place, std::string(stop.what()) + ": " + explanation};
 }
 
+// The limits behind the system's "too long" (POSIX's NAME_MAX and PATH_MAX; on
+// Windows a name of 255 and a path of MAX_PATH, 260).
+#ifdef NAME_MAX
+constexpr size_t nameLimit = NAME_MAX;
+#else
+constexpr size_t nameLimit = 255;
+#endif
+#ifdef PATH_MAX
+constexpr size_t pathLimit = PATH_MAX;
+#else
+constexpr size_t pathLimit = 260;
+#endif
+
 // What the system says of `path` when it is asked to find it, if that is that
-// the path is too long: a name in it past NAME_MAX, or the whole past PATH_MAX.
+// the path is too long: a name in it past nameLimit, or the whole past pathLimit.
 std::optional<std::string> pathTooLong(const fs::path& path) {
     std::error_code error;
     static_cast<void>(fs::symlink_status(path, error));
     if (error != std::errc::filename_too_long) return std::nullopt;
     size_t longest = 0;
     for (const fs::path& part : path) longest = std::max(longest, part.native().size());
-    if (longest > NAME_MAX) {
+    if (longest > nameLimit) {
         return "a name in it has " + std::to_string(longest) + " bytes, more than the " +
-               std::to_string(NAME_MAX) + " a file system takes";
+               std::to_string(nameLimit) + " a file system takes";
     }
     return "its path has " + std::to_string(path.native().size()) + " bytes, more than the " +
-           std::to_string(PATH_MAX) + " the system takes";
+           std::to_string(pathLimit) + " the system takes";
 }
 
 std::string kindWords(fs::file_type type) {
