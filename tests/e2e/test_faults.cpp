@@ -382,7 +382,7 @@ std::string messageBoxWindow() {
 // terminal. With stderr closed, the window's X connection must not take its
 // descriptor: the stderr line would go into the X stream and freeze the window.
 TEST(WindowLibraryError, NamesItsPlaceOnStderrAndInAMessageBox) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop", "xwininfo"}) {
         if (!toolInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     VirtualDisplay display;
