@@ -60,6 +60,18 @@ check_layout() {
         [ -x "$top/$bindir/$program" ] || fail "not executable: $bindir/$program"
     done
     [ ! -e "$top/$datadir/vextrel/.gitattributes" ] || fail "the library's .gitattributes was installed"
+    # Hardened as Debian's packages are, whether packaged or not: position
+    # independent, relocations read-only and bound at start, the stack protector
+    # and fortified functions called.
+    local file
+    for program in vextrel vextrel-headless vextrel-check; do
+        file="$top/$bindir/$program"
+        readelf -h "$file" | grep -q "Type: *DYN" || fail "$program is not position independent"
+        readelf -lW "$file" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+        readelf -dW "$file" | grep -q "FLAGS.*\bNOW\b" || fail "$program is not bound at start"
+        nm -D "$file" | grep -q " U __stack_chk_fail" || fail "$program has no stack protector"
+        nm -D "$file" | grep -q " U __[a-z]*_chk" || fail "$program calls no fortified function"
+    done
 }
 
 check_validators() {
