@@ -81,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           [](const Finding& f) { return f.severity == Severity::error; });
         const std::string head =
             formatPlace(fatal->place.value_or(FilePlace{})) + ": error: " + fatal->text + ": ";
-        if (formatFinding(first).rfind(head, 0) != 0) {
+        // An error placed at the line to edit names where the game stops in its note.
+        Finding atStop = first;
+        atStop.place = first.gameStopsAt.value_or(first.place);
+        atStop.gameStopsAt.reset();
+        if (formatFinding(atStop).rfind(head, 0) != 0) {
             fuzzFailure("the game stops with \"" + head + "\", the checker's first error is \"" +
                         formatFinding(first) + "\"");
         }

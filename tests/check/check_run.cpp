@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -46,4 +47,9 @@ CheckRun runCheck(const std::filesystem::path& folder, const std::vector<std::st
     std::filesystem::remove(out.string() + ".1");
     std::filesystem::remove(out.string() + ".2");
     return run;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

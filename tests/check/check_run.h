@@ -14,3 +14,6 @@ struct CheckRun {
 // Runs `vextrel-check ARGS` in `folder`; `environment` is prefixed as NAME=VALUE words.
 CheckRun runCheck(const std::filesystem::path& folder, const std::vector<std::string>& args,
                   const std::string& environment = "");
+
+// The bytes of a file.
+std::string contentsOf(const std::filesystem::path& path);

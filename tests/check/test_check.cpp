@@ -126,33 +126,46 @@ const std::vector<CheckCase>& checkCases() {
          1},
         {"a phrase without its category",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n  RAIN\r\n"}},
-         {"a.txt:4:1: error: Input past end of file: the phrase \"RAIN\" (line 3) has no "
-          "category: a pair is phrase, comma, category; write a comma and its category behind "
-          "it"},
+         {"a.txt:3:3: error: Input past end of file: line 3 holds the phrase \"RAIN\" without "
+          "a comma and category; write a comma and its category behind it",
+          "a.txt:4:1: note: the game stops reading here"},
          1},
         {"a phrase without its category before other pairs: the line that lacks it is named",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN\r\nRAIN,WEATHER\r\nCat,Pet\r\n"}},
-         {"a.txt:5:1: error: Input past end of file: the phrase \"SUN\" (line 2) has no "
-          "category: the game takes \"RAIN\" from the next line as its category and every pair "
-          "after it is out of step, until the last phrase \"Pet\" (line 4) is left without a "
-          "category; write a comma and its category behind \"SUN\""},
+         {"a.txt:2:1: error: Input past end of file: line 2 holds the phrase \"SUN\" without a "
+          "comma and category: the game takes the next item as its category; write a comma and "
+          "its category behind it; every pair after it is out of step, until the last phrase "
+          "\"Pet\" (line 4) is left without a category",
+          "a.txt:5:1: note: the game stops reading here"},
          1},
         {"a quoted phrase over two lines puts nothing out of step",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\n\"A\r\nB\",C\r\nRAIN\r\n"}},
          {"a.txt:2:1: warning: the phrase holds the control characters 13 (shown as "
           "\"\xE2\x99\xAA\"), 10 (shown as \"\xE2\x97\x99\"); a quoted item runs on over line "
           "ends up to its closing quote: close the quote on the line where it opens",
-          "a.txt:5:1: error: Input past end of file: the phrase \"RAIN\" (line 4) has no "
-          "category: a pair is phrase, comma, category; write a comma and its category behind "
-          "it"},
+          "a.txt:4:1: error: Input past end of file: line 4 holds the phrase \"RAIN\" without "
+          "a comma and category; write a comma and its category behind it",
+          "a.txt:5:1: note: the game stops reading here"},
          1},
         {"an unquoted phrase with a comma before other pairs",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nHello, world,Greeting\r\nCat,Pet\r\n"}},
-         {"a.txt:4:1: error: Input past end of file: line 2 holds more than one comma: the game "
-          "reads a pair and one more phrase from it and every pair after it is out of step, "
-          "until the last phrase \"Pet\" (line 3) is left without a category; put a phrase "
-          "that holds a comma in double quotes (\"Hello, world\",Greeting)"},
+         {"a.txt:2:6: error: Input past end of file: line 2 holds 2 commas outside double "
+          "quotes, so the game reads 3 items from it: put the phrase in double quotes: "
+          "\"Hello, world\",Greeting; every pair after it is out of step, until the last phrase "
+          "\"Pet\" (line 3) is left without a category",
+          "a.txt:4:1: note: the game stops reading here"},
          1},
+        {"lines that do not hold one pair each, while the game plays on: each named with its "
+         "mend and the pairs the game plays instead",
+         {{"vextrel.ini", "a.txt\r\n"},
+          {"a.txt", "Title\r\nSUN\r\nRAIN,WEATHER\r\n\r\nCat,Pet\r\n"}},
+         {"a.txt:2:1: warning: line 2 holds the phrase \"SUN\" without a comma and category: "
+          "the game takes the next item as its category; write a comma and its category behind "
+          "it; the game plays pairs the file does not hold as written: \"SUN\" / \"RAIN\" "
+          "(line 2), \"WEATHER\" / \"NOT GIVEN\" (line 3)",
+          "a.txt:4:1: warning: line 4 is empty: the game reads it as an item, so the pairs after "
+          "it fall out of step; delete it"},
+         0},
         {"an empty phrase file and one with no pair, both reported",
          {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", ""}, {"b.txt", "Title\r\n"}},
          {"a.txt:1:1: error: Input past end of file: the file is empty: a phrase file begins "
@@ -184,7 +197,9 @@ const std::vector<CheckCase>& checkCases() {
 
         {"a phrase file in LF line ends that still loads, its pairs run together",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nA,B\nC,D\n"}},
-         {"a.txt:1:6: warning: " + lfAlone},
+         {"a.txt:1:6: warning: " + lfAlone,
+          "a.txt:2:3: warning: the game plays 1 pair that no line holds as written: \"BC\" / "
+          "\"D\" (line 2)"},
          0},
         {"phrases of 79 and 80 characters, no letters, an empty pair",
          {{"vextrel.ini", "a.txt\r\n"},
@@ -271,10 +286,14 @@ const std::vector<CheckCase>& checkCases() {
           "ends up to its closing quote: close the quote on the line where it opens",
           "a.txt:4:3: warning: the game drops the blanks around the phrase; put it in double "
           "quotes to keep them",
+          "a.txt:5:1: warning: the game plays 1 pair that no line holds as written: \"X\" / "
+          "\"YZ\" (line 5)",
           "a.txt:5:4: warning: 1 line ends in LF alone (the first is line 5), which the game "
           "does not take as a line end: such a line runs into the next; save the file with CR "
           "LF line ends" +
               mend,
+          "a.txt:6:1: warning: line 6 holds the phrase \"Z\" without a comma and category; "
+          "write a comma and its category behind it",
           "a.txt:7:1: warning: a Ctrl-Z ends the file for the game here: the lines after it "
           "are never read"},
          0},
@@ -296,7 +315,9 @@ TEST(LibraryCheck, EachBrokenOrOddLibraryGetsItsLinesAndStatus) {
         const auto errors = std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& l) {
             return l.find(": error: ") != std::string::npos;
         });
-        const auto warnings = long(c.lines.size()) - errors;
+        const auto warnings = std::count_if(
+            c.lines.begin(), c.lines.end(),
+            [](const std::string& l) { return l.find(": warning: ") != std::string::npos; });
         EXPECT_EQ(run.summary.back(),
                   std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
                       std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"))
@@ -326,8 +347,15 @@ TEST(LibraryCheck, AgreesWithTheGameOnEveryFixture) {
             check.findings.begin(), check.findings.end(),
             [](const std::string& line) { return line.find(": error: ") != std::string::npos; });
         ASSERT_NE(error, check.findings.end()) << "case=" << c.name;
-        EXPECT_EQ(error->rfind(where + ": error: " + fatal[0].strings.at("message") + ": ", 0), 0u)
-            << "case=" << c.name << " " << *error;
+        const std::string message = ": error: " + fatal[0].strings.at("message") + ": ";
+        EXPECT_NE(error->find(message), std::string::npos) << "case=" << c.name << " " << *error;
+        // An error placed at the line to edit is followed by the place where the game stops.
+        const auto note = error + 1;
+        if (note != check.findings.end() && note->find(": note: ") != std::string::npos) {
+            EXPECT_EQ(*note, where + ": note: the game stops reading here") << "case=" << c.name;
+        } else {
+            EXPECT_EQ(error->rfind(where + message, 0), 0u) << "case=" << c.name << " " << *error;
+        }
     }
 }
 
@@ -406,12 +434,13 @@ TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
              ") after the last pair",
          true},
         {"a phrase without its category", animals + "Lonely\r\n",
-         "animals.txt:" + std::to_string(lines + 2) +
-             ":1: error: Input past end of file: the phrase \"Lonely\" (line " +
-             std::to_string(lines + 1) + ") has no category",
+         "animals.txt:" + std::to_string(lines + 1) + ":1: error: Input past end of file: line " +
+             std::to_string(lines + 1) +
+             " holds the phrase \"Lonely\" without a comma and category",
          false},
         {"a phrase without its category among the others", withoutComma,
-         end + "the phrase \"Giraffe\" (line 3) has no category: the game takes \"Kangaroo\"",
+         "animals.txt:3:1: error: Input past end of file: line 3 holds the phrase \"Giraffe\" "
+         "without a comma and category: the game takes the next item as its category",
          false},
     };
     for (const Copy& copy : copies) {
@@ -424,7 +453,13 @@ TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
         dir.write("animals.txt", copy.animals);
         const CheckRun check = runCheck(dir.path, {"."});
         EXPECT_EQ(check.status, 1) << "case=" << copy.name;
-        ASSERT_EQ(check.findings.size(), 1u) << "case=" << copy.name;
+        ASSERT_FALSE(check.findings.empty()) << "case=" << copy.name;
+        // One error, with the place where the game stops when the line to edit is elsewhere.
+        for (size_t k = 1; k < check.findings.size(); ++k) {
+            EXPECT_NE(check.findings[k].find(": note: the game stops reading here"),
+                      std::string::npos)
+                << "case=" << copy.name << " " << check.findings[k];
+        }
         EXPECT_EQ(check.findings[0].rfind(copy.error, 0), 0u)
             << "case=" << copy.name << " " << check.findings[0];
         EXPECT_TRUE(check.findings[0].find(copy.mendable ? "(vextrel-check --fix does)"
@@ -445,4 +480,62 @@ TEST(LibraryCheck, TheNewcomersThreeBrokenCopies) {
                 << "case=" << copy.name;
         }
     }
+}
+
+// A library written in a plain editor: LF line ends, UTF-8 letters, a blank last line, a
+// quoted phrase with a comma and an unquoted one. Each message leads to the next step, and
+// the game then plays the pairs as written.
+TEST(LibraryCheck, LeadsTheNewcomersOwnLibraryToTheMend) {
+    ScratchDir dir;
+    dir.write("vextrel.ini", "mine.txt\r\n");
+    dir.write("mine.txt",
+              "My list\nCr\xC3\xA8"
+              "me br\xC3\xBB"
+              "l\xC3\xA9"
+              "e,Food\n\"Hello, world\",Greeting\n"
+              "Tea, with milk,Drink\n\n");
+    const CheckRun check = runCheck(dir.path, {"."});
+    EXPECT_EQ(check.status, 1);
+    const std::string quoteIt =
+        "mine.txt:4:4: warning: line 4 holds 2 commas outside double quotes, so the game reads "
+        "3 items from it: put the phrase in double quotes: \"Tea, with milk\",Drink";
+    EXPECT_NE(std::find(check.findings.begin(), check.findings.end(), quoteIt),
+              check.findings.end());
+
+    // --fix cannot mend the comma: it names the line and what to write there.
+    const CheckRun refused = runCheck(dir.path, {"--fix", "."});
+    ASSERT_FALSE(refused.findings.empty());
+    const std::string& refusal = refused.findings.front();
+    const std::string told = "put the phrase in double quotes: ";
+    ASSERT_NE(refusal.find("mine.txt: not changed: "), std::string::npos) << refusal;
+    ASSERT_NE(refusal.find("line 4 holds 2 commas"), std::string::npos) << refusal;
+    const std::string written = refusal.substr(refusal.find(told) + told.size());
+
+    // The author writes line 4 as told; --fix does the rest.
+    std::string bytes = contentsOf(dir.path / "mine.txt");
+    const size_t line4 = bytes.find("Tea, with milk,Drink");
+    bytes.replace(line4, std::string("Tea, with milk,Drink").size(), written);
+    dir.write("mine.txt", bytes);
+    const CheckRun fix = runCheck(dir.path, {"--fix", "."});
+    EXPECT_EQ(fix.status, 0);
+    EXPECT_NE(std::find_if(fix.findings.begin(), fix.findings.end(),
+                           [](const std::string& line) {
+                               return line.rfind(
+                                          "mine.txt: note: the file is now in code page "
+                                          "437",
+                                          0) == 0 &&
+                                      line.find("iconv -f CP437 -t UTF-8 mine.txt") !=
+                                          std::string::npos;
+                           }),
+              fix.findings.end());
+    EXPECT_EQ(contentsOf(dir.path / "mine.txt"),
+              "My list\r\nCr\x8A"
+              "me br\x96"
+              "l\x82"
+              "e,Food\r\n\"Hello, world\",Greeting\r\n"
+              "\"Tea, with milk\",Drink\r\n");
+    const CheckRun clean = runCheck(dir.path, {"."});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_TRUE(clean.findings.empty()) << clean.findings.front();
+    EXPECT_EQ(clean.summary.at(2), "pairs per category: FOOD 1, GREETING 1, DRINK 1");
 }

@@ -263,7 +263,10 @@ const std::vector<HostileCase>& hostileCases() {
           "437 byte 82 (hex) shows it" +
               mendHint},
          {"a.txt:1:1: fixed: removed the UTF-8 byte order mark",
-          "a.txt:2:4: fixed: \"\xC3\xA9\" (UTF-8 C3 A9) written as the code page 437 byte 82"},
+          "a.txt:2:4: fixed: \"\xC3\xA9\" (UTF-8 C3 A9) written as the code page 437 byte 82",
+          "a.txt: note: the file is now in code page 437, as the game reads it; to read it as "
+          "UTF-8: iconv -f CP437 -t UTF-8 a.txt; to edit it, open it with the encoding set to "
+          "code page 437 (IBM437, CP437 or DOS Latin US in an editor's encodings)"},
          {{"a.txt", "T\r\nCAF\x82,DRINK\r\n"}}},
         {"a name of 255 bytes",
          index(longName + "\r\n", {{longName, "T\nA,B\n"}}),

@@ -33,7 +33,8 @@ std::vector<std::string> fixLines(const CheckRun& run) {
     std::vector<std::string> lines;
     for (const std::string& line : run.findings) {
         if (line.find(": fixed: ") != std::string::npos ||
-            line.find(": not changed: ") != std::string::npos)
+            line.find(": not changed: ") != std::string::npos ||
+            line.find(": note: ") != std::string::npos)
             lines.push_back(line);
     }
     return lines;
@@ -84,7 +85,10 @@ TEST(LibraryMend, MendsWhatItCanAndTheGameThenPlaysTheLibrary) {
          {"a.txt:1:2: fixed: 3 line ends of LF alone written as CR LF (the first here)",
           "a.txt:2:4: fixed: \"\xC3\xA9\" (UTF-8 C3 A9) written as the code page 437 byte 82, "
           "2 times (the first here)",
-          "a.txt:3:1: fixed: \"\xC3\x85\" (UTF-8 C3 85) written as the code page 437 byte 8F"},
+          "a.txt:3:1: fixed: \"\xC3\x85\" (UTF-8 C3 85) written as the code page 437 byte 8F",
+          "a.txt: note: the file is now in code page 437, as the game reads it; to read it as "
+          "UTF-8: iconv -f CP437 -t UTF-8 a.txt; to edit it, open it with the encoding set to "
+          "code page 437 (IBM437, CP437 or DOS Latin US in an editor's encodings)"},
          {{"a.txt", "T\r\nCAF\x82 CR\x82ME,DRINK\r\n\x8FLAND,PLACE\r\n"}}},
         {"the oneName: LF line ends and an empty line after the last name",
          {{"vextrel.ini", "a.txt\n\n"}, {"a.txt", "Title\r\nA,B\r\n"}},
@@ -134,7 +138,8 @@ TEST(LibraryMend, LeavesAFileAloneWhenAnythingInItCannotBeMended) {
          "so which is meant cannot be told"},
         {"still stopping once mended", "Title\nSUN,WEATHER\nRAIN\n",
          "a.txt: not changed: mended, it would still stop the game with \"Input past end of "
-         "file\"; mend that by hand first"},
+         "file\"; edit by hand, then run vextrel-check --fix again: line 3 holds the phrase "
+         "\"RAIN\" without a comma and category; write a comma and its category behind it"},
         {"an open quote running over the blank lines", "T\r\nA,\"B\r\n\r\n",
          "a.txt: not changed: mending it would change the text of its pairs (is a closing quote "
          "missing?)"},

@@ -12,6 +12,7 @@
 #include "check/check_text.h"
 #include "check/entry_reach.h"
 #include "check/library_walk.h"
+#include "check/line_reading.h"
 #include "check/safe_write.h"
 #include "library/item_reader.h"
 #include "library/library_files.h"
@@ -87,6 +88,13 @@ std::optional<std::string> mendUtf8(FileMend& mend, std::string& text) {
                                ") written as the code page 437 byte " + hexByte(char(w.single)) +
                                timesFirstHere(w.count));
     }
+    // Said once: the file no longer reads as UTF-8 in an editor that assumes it.
+    mend.changes.push_back(mend.name +
+                           ": note: the file is now in code page 437, as the game reads it; "
+                           "to read it as UTF-8: iconv -f CP437 -t UTF-8 " +
+                           mend.name +
+                           "; to edit it, open it with the encoding set to code page 437 "
+                           "(IBM437, CP437 or DOS Latin US in an editor's encodings)");
     return std::nullopt;
 }
 
@@ -157,8 +165,16 @@ FileMend planMend(const ReadFile& file) {
 
     const ReadAlone after = readAlone(mend.bytes, file.isIndex);
     if (after.stop) {
-        mend.refusal = "mended, it would still stop the game with \"" + *after.stop +
-                       "\"; mend that by hand first";
+        mend.refusal = "mended, it would still stop the game with \"" + *after.stop + "\"";
+        const std::vector<LineTrouble> troubles =
+            file.isIndex ? std::vector<LineTrouble>{} : lineTroubles(mend.bytes);
+        if (troubles.empty()) {
+            *mend.refusal += "; mend that by hand first";
+        } else {
+            *mend.refusal += "; edit by hand, then run vextrel-check --fix again:";
+            for (const LineTrouble& trouble : troubles) *mend.refusal += " " + trouble.text + ";";
+            mend.refusal->pop_back();
+        }
         return mend;
     }
     // Without lone LFs the mends may change no item but the UTF-8 letters.

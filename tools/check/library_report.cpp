@@ -61,8 +61,12 @@ CheckReport checkLibrary(const fs::path& folder) {
 }
 
 std::string formatFinding(const Finding& finding) {
-    return formatPlace(finding.place) + ": " +
-           (finding.severity == Severity::error ? "error: " : "warning: ") + finding.text;
+    std::string line = formatPlace(finding.place) + ": " +
+                       (finding.severity == Severity::error ? "error: " : "warning: ") +
+                       finding.text;
+    if (finding.gameStopsAt)
+        line += "\n" + formatPlace(*finding.gameStopsAt) + ": " + stopsHereNote;
+    return line;
 }
 
 std::vector<std::string> formatSummary(const CheckReport& report) {

@@ -27,7 +27,12 @@ struct CheckReport {
 // Checks the library in `folder`; nothing is written and the working folder stays.
 CheckReport checkLibrary(const std::filesystem::path& folder);
 
-// "FILE:LINE:COLUMN: error: TEXT", or "FILE: error: TEXT" for a whole file.
+// Said on a line of its own at the place where the game stops reading, after an
+// error placed at the line to edit.
+inline const std::string stopsHereNote = "note: the game stops reading here";
+
+// "FILE:LINE:COLUMN: error: TEXT", or "FILE: error: TEXT" for a whole file, and
+// the note where the game stops when that is elsewhere.
 std::string formatFinding(const Finding& finding);
 std::vector<std::string> formatSummary(const CheckReport& report);
 // 0 when the game plays the library, 1 when it stops on an error.

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "check/check_text.h"
+#include "check/line_reading.h"
 #include "library/library_files.h"
 
 namespace fs = std::filesystem;
@@ -147,53 +148,20 @@ std::string explainIndexEnd(const ItemFile& index, int namesRead) {
     return note.empty() ? why : why + "; " + note;
 }
 
-int lineOf(const ReadFile& file, size_t offset) {
-    return placeOf(file, skipBlanks(file.bytes, offset)).line;
-}
-
-// The first whole pair of this file, past its first line, whose phrase and category lie on
-// two lines: where a missing or extra comma puts every later pair out of step. None when
-// the first line holds a comma, which has a warning of its own.
-std::optional<size_t> firstSplitPair(const ReadFile& file, const PhraseLibrary& library) {
-    for (size_t pair = file.firstPair; pair < library.categoryList.size(); ++pair) {
-        const PairPlace& place = library.placeList[pair];
-        const int phraseLine = lineOf(file, place.phraseAt);
-        if (phraseLine == 1) return std::nullopt;
-        // A quoted phrase may hold line ends of its own.
-        const bool oneLine = library.phraseList[pair].find('\n') == std::string::npos;
-        if (oneLine && phraseLine != lineOf(file, place.categoryAt)) return pair;
-    }
-    return std::nullopt;
-}
-
-// The line where the pairs fall out of step, rather than the end where the game stops.
-std::string explainOutOfStep(const ReadFile& file, const PhraseLibrary& library, size_t split,
-                             const std::string& lastPhrase, int lastLine) {
-    const PairPlace& place = library.placeList[split];
-    const std::string line = std::to_string(lineOf(file, place.phraseAt));
-    const std::string tail = " and every pair after it is out of step, until the last phrase " +
-                             inQuotes(lastPhrase) + " (line " + std::to_string(lastLine) +
-                             ") is left without a category; ";
-    const bool startsLine = place.phraseAt == 0 || file.bytes[place.phraseAt - 1] == '\n';
-    if (startsLine) {
-        const std::string& phrase = library.phraseList[split];
-        return "the phrase " + inQuotes(phrase) + " (line " + line +
-               ") has no category: the game takes " + inQuotes(library.categoryList[split]) +
-               " from the next line as its category" + tail +
-               "write a comma and its category behind " + inQuotes(phrase);
-    }
-    return "line " + line + " holds more than one comma: the game reads a pair and one more " +
-           "phrase from it" + tail +
-           "put a phrase that holds a comma in double quotes (\"Hello, world\",Greeting)";
-}
+struct Explained {
+    std::string why;
+    // The line to edit, when that is not where the game stops.
+    std::optional<size_t> editAt;
+};
 
 // Why reading a phrase file met its end where an item must still be read.
-std::string explainPhraseEnd(const ReadFile& file, const PhraseLibrary& library) {
+Explained explainPhraseEnd(const ReadFile& file, const PhraseLibrary& library) {
     const std::string& bytes = file.bytes;
     const size_t end = readableEnd(bytes);
     const size_t begun = library.placeList.size() - file.firstPair;
     const bool atPhrase = library.phraseList.size() == library.categoryList.size();
     std::string why;
+    std::optional<size_t> editAt;
     if (begun == 0) {
         why =
             "the file is empty: a phrase file begins with one line that is not played (a "
@@ -224,13 +192,23 @@ std::string explainPhraseEnd(const ReadFile& file, const PhraseLibrary& library)
                   std::to_string(placeOf(file, place.phraseAt).line) +
                   "): the game reads them as one more phrase and finds no category; delete them" +
                   mendHint;
-        } else if (const auto split = firstSplitPair(file, library)) {
-            why = explainOutOfStep(file, library, *split, phrase, placeOf(file, start).line);
         } else {
-            why = "the phrase " + inQuotes(phrase) + " (line " +
-                  std::to_string(placeOf(file, start).line) +
-                  ") has no category: a pair is phrase, comma, category; write a comma and its "
-                  "category behind it";
+            // The first line that does not hold one pair is where the pairs fall out of step.
+            const std::vector<LineTrouble> troubles = lineTroubles(bytes);
+            const int lastLine = placeOf(file, start).line;
+            if (troubles.empty()) {
+                why = "the phrase " + inQuotes(phrase) + " (line " + std::to_string(lastLine) +
+                      ") has no category: a pair is phrase, comma, category; write a comma and "
+                      "its category behind it";
+            } else {
+                why = troubles.front().text;
+                editAt = troubles.front().at;
+                if (troubles.front().line != lastLine) {
+                    why += "; every pair after it is out of step, until the last phrase " +
+                           inQuotes(phrase) + " (line " + std::to_string(lastLine) +
+                           ") is left without a category";
+                }
+            }
         }
     }
     const std::string note = lineFeedNote(bytes);
@@ -238,7 +216,7 @@ std::string explainPhraseEnd(const ReadFile& file, const PhraseLibrary& library)
     if (file.readTo < bytes.size()) {
         why += "; the Ctrl-Z here ends the file for the game, nothing behind it is read";
     }
-    return why;
+    return {why, editAt};
 }
 
 // Leaves only whole pairs on the lists, as many as categories were read.
@@ -333,7 +311,16 @@ LibraryWalk walkLibrary(const fs::path& folder) {
         }
         read.readTo = phrases.position;
         if (stop) {
-            addError(walk, entry, errorAt(*stop, explainPhraseEnd(read, library)));
+            const Explained explained = explainPhraseEnd(read, library);
+            Finding error = errorAt(*stop, explained.why);
+            if (explained.editAt) {
+                const FilePlace edit = placeOf(read, *explained.editAt);
+                if (edit.line != error.place.line || edit.column != error.place.column) {
+                    error.gameStopsAt = error.place;
+                    error.place = edit;
+                }
+            }
+            addError(walk, entry, std::move(error));
             read.stopped = true;
             dropBegunPair(library);
         }

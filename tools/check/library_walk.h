@@ -20,6 +20,9 @@ struct Finding {
     // The index entry it belongs to, in reading order: 0 for the index as a
     // whole, k for the k-th name and the file it names.
     size_t entry = 0;
+    // Where the game stops reading, when the finding points at the line to edit
+    // instead.
+    std::optional<FilePlace> gameStopsAt = std::nullopt;
 };
 
 // One file as the game read it.

@@ -8,6 +8,7 @@
 
 #include "check/check_text.h"
 #include "check/entry_reach.h"
+#include "check/line_reading.h"
 #include "library/library_files.h"
 #include "platform/text.h"
 #include "platform/utf8.h"
@@ -271,13 +272,91 @@ void warnPair(LibraryWalk& walk, size_t k,
     }
 }
 
+// A file the game plays whose lines do not each hold one pair: each such line
+// with its mend, and the pairs the game then plays that no line holds as written.
+void warnLines(LibraryWalk& walk, const ReadFile& file) {
+    // A file read only in part has a warning of its own for where reading ends.
+    if (file.isIndex || file.cutShort) return;
+    std::multiset<std::pair<std::string, std::string>> written;
+    for (auto& pair : writtenPairs(file.bytes)) written.insert(std::move(pair));
+    // A file without one line that holds a pair is no phrase file, as its error says.
+    if (written.empty()) return;
+    std::vector<LineTrouble> troubles = lineTroubles(file.bytes);
+    // The line that an error already names as the one to edit.
+    const auto explained = [&](const LineTrouble& trouble) {
+        const FilePlace at = placeOf(file, trouble.at);
+        return std::any_of(walk.findings.begin(), walk.findings.end(), [&](const Finding& f) {
+            return f.entry == file.entry && f.gameStopsAt && f.place.line == at.line &&
+                   f.place.column == at.column;
+        });
+    };
+    troubles.erase(std::remove_if(troubles.begin(), troubles.end(), explained), troubles.end());
+    if (file.stopped) {
+        for (const LineTrouble& trouble : troubles) {
+            warn(walk, file.entry, placeOf(file, trouble.at), trouble.text);
+        }
+        return;
+    }
+    // The pairs not written, each under the last trouble at or before its line.
+    std::vector<std::vector<size_t>> unwritten(troubles.size() + 1);
+    for (size_t k = file.firstPair; k < file.firstPair + file.pairCount; ++k) {
+        const auto found = written.find({walk.library.phraseList[k], walk.library.categoryList[k]});
+        if (found != written.end()) {
+            written.erase(found);
+            continue;
+        }
+        // Empty lines after the last pair have their own warning.
+        if (walk.library.phraseList[k].empty() && walk.library.categoryList[k].empty()) continue;
+        const int line =
+            placeOf(file, skipBlanks(file.bytes, walk.library.placeList[k].phraseAt)).line;
+        size_t under = 0;
+        while (under < troubles.size() && troubles[under].line <= line) ++under;
+        unwritten[under].push_back(k);
+    }
+    const auto named = [&](const std::vector<size_t>& pairs) {
+        constexpr size_t shownAtMost = 3;
+        std::string text;
+        for (size_t i = 0; i < std::min(pairs.size(), shownAtMost); ++i) {
+            const size_t k = pairs[i];
+            text += std::string(i == 0 ? "" : ", ") +
+                    inQuotes(upperCased(walk.library.phraseList[k])) + " / " +
+                    inQuotes(shownCategory(walk.library.categoryList[k])) + " (line " +
+                    std::to_string(
+                        placeOf(file, skipBlanks(file.bytes, walk.library.placeList[k].phraseAt))
+                            .line) +
+                    ")";
+        }
+        if (pairs.size() > shownAtMost)
+            text += " and " + std::to_string(pairs.size() - shownAtMost) + " more";
+        return text;
+    };
+    if (!unwritten[0].empty()) {
+        const size_t first = unwritten[0].front();
+        warn(walk, file.entry,
+             placeOf(file, skipBlanks(file.bytes, walk.library.placeList[first].phraseAt)),
+             "the game plays " + plural(unwritten[0].size(), "pair", "pairs") +
+                 " that no line holds as written: " + named(unwritten[0]));
+    }
+    for (size_t t = 0; t < troubles.size(); ++t) {
+        std::string text = troubles[t].text;
+        if (!unwritten[t + 1].empty()) {
+            text += "; the game plays pairs the file does not hold as written: " +
+                    named(unwritten[t + 1]);
+        }
+        warn(walk, file.entry, placeOf(file, troubles[t].at), text);
+    }
+}
+
 }  // namespace
 
 void addWarnings(LibraryWalk& walk) {
     if (walk.files.empty()) return;
     warnReading(walk);
     warnNamedAgain(walk);
-    for (const ReadFile& file : walk.files) warnFileBytes(walk, file);
+    for (const ReadFile& file : walk.files) {
+        warnFileBytes(walk, file);
+        warnLines(walk, file);
+    }
     std::map<std::pair<std::string, std::string>, size_t> seen;
     for (size_t k = 0; k < walk.library.placeList.size(); ++k) warnPair(walk, k, seen);
 }
