@@ -98,9 +98,9 @@ const std::vector<OddCase>& oddCases() {
                  "1m x.txt";
              return std::vector<std::string>{
                  shown +
-                 ":4:1: error: Input past end of file: the phrase \"C\" (line 3) has "
-                 "no category: a pair is phrase, comma, category; write a comma and its "
-                 "category behind it"};
+                     ":3:1: error: Input past end of file: line 3 holds the phrase \"C\" "
+                     "without a comma and category; write a comma and its category behind it",
+                 shown + ":4:1: note: the game stops reading here"};
          },
          1},
     };
