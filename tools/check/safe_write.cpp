@@ -40,9 +40,8 @@ extern "C" void removePendingAndRaise(int signal) {
     raise(signal);
 }
 
-// Holds the ending signals off while the record of the temporary and the file
-// system disagree (between creating it and recording it, renaming it and
-// forgetting it).
+// Holds the ending signals off between creating a temporary and recording it.
+// Forgetting it needs no such care: a name already renamed is not there to unlink.
 struct SignalsHeld {
     SignalsHeld() {
         sigset_t set;
@@ -57,7 +56,7 @@ struct SignalsHeld {
 };
 
 struct Descriptor {
-    explicit Descriptor(int fd = -1) : fd(fd) {}
+    explicit Descriptor(int fd) : fd(fd) {}
     ~Descriptor() {
         if (fd >= 0) close(fd);
     }
@@ -156,10 +155,7 @@ int createTemporary(int folder, std::string& name) {
     return -1;
 }
 
-void forgetTemporary() {
-    const SignalsHeld held;
-    pendingFolder = -1;
-}
+void forgetTemporary() { pendingFolder = -1; }
 
 }  // namespace
 
@@ -193,7 +189,9 @@ std::optional<std::string> replaceWithin(const fs::path& folderReal, const fs::p
                                          const std::function<void()>& beforeRename) {
     if (!liesWithin(target, folderReal)) return "it lies outside the library folder";
     const Descriptor folder(openFolderWithin(folderReal, target.parent_path()));
-    if (folder.fd < 0) return "opening its folder failed (" + errorText(errno) + ")";
+    if (folder.fd < 0) {
+        return "opening its folder failed (" + errorText(errno) + "); the file is as it was";
+    }
     const std::string base = target.filename().string();
     const Descriptor file(
         openat(folder.fd, base.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
