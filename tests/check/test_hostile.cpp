@@ -300,6 +300,14 @@ const std::vector<HostileCase>& hostileCases() {
          [](const fs::path& root) {
              std::ofstream(root / "shelf/lib/a.txt", std::ios::app) << "APPENDED,NEW\n";
          }},
+        // The second run sees the first one's copy being written and leaves it.
+        {"another --fix mending it meanwhile",
+         index("a.txt\r\n", {{"a.txt", "T\nA,B\n"}}),
+         1,
+         {"a.txt:3:1: error: Input past end of file: the file ends inside a pair; " + lfAlone},
+         {changedWhileMended},
+         {{"a.txt", "T\r\nA,B\r\n"}},
+         [](const fs::path& root) { mendLibrary(root / "shelf/lib"); }},
         {"a change of the same size, its time put back",
          index("a.txt\r\n", {{"a.txt", "T\nA,B\n"}}),
          1,
