@@ -461,6 +461,41 @@ TEST(LibraryFiles, ReadsAFileUpToTheBoundAndTellsWhenMoreIsLeft) {
     }
 }
 
+// A name that is not on disk as spelled takes, of the entries that differ from it
+// only in case, the first in byte order (capitals before small letters) that is
+// of the kind the name asks for: a folder for its folder parts, a file at its end.
+TEST(LibraryFiles, ANameInAnotherCaseTakesTheFirstEntryInNameOrderOfItsKind) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        std::string name;
+        std::string found;
+        bool exact;
+    };
+    const Case cases[] = {
+        {{"wORDS.txt", "Words.txt", "WORDS.TXT"}, {}, "words.txt", "WORDS.TXT", false},
+        {{"wORDS.txt", "Words.txt", "words.txt"}, {}, "words.txt", "words.txt", true},
+        {{"words.TXT", "words.txt"}, {}, "WORDS.txt", "words.TXT", false},
+        {{"b.txt"}, {"B.TXT"}, "b.TXT", "b.txt", false},
+        {{"AZ.TXT"}, {}, "az.txt", "AZ.TXT", false},
+        {{"az.txt"}, {}, "AZ.TXT", "az.txt", false},
+        {{"lists/x.txt", "Lists/x.txt", "LISTS/x.txt"}, {}, "LIsts\\X.TXT", "LISTS/x.txt", false},
+        {{"lists/x.txt", "LISTS"}, {}, "Lists\\x.txt", "lists/x.txt", false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        for (const std::string& file : c.files) dir.write(file, file);
+        for (const std::string& folder : c.folders) fs::create_directories(dir.path / folder);
+        FolderListings listings;
+        const NameLookup lookup = lookUpName(dir.path, c.name, listings);
+        ASSERT_EQ(lookup.result, NameLookup::Result::found) << "case=" << c.name;
+        EXPECT_EQ(lookup.path.generic_string(), c.found) << "case=" << c.name;
+        EXPECT_EQ(lookup.exact, c.exact) << "case=" << c.name;
+        EXPECT_EQ(openItemFile(dir.path, lookup, c.name, FilePlace{c.name}).bytes, c.found)
+            << "case=" << c.name;
+    }
+}
+
 // Names in another case are matched from one listing of their folder, however
 // many names the folder's lookups take.
 TEST(LibraryFiles, ListsEachFolderOnceForAllItsNames) {
