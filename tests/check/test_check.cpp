@@ -278,6 +278,13 @@ const std::vector<CheckCase>& checkCases() {
           "a.txt:2:1: warning: the category holds the control character 9 (shown as "
           "\"\xE2\x97\x8B\"); delete it"},
          0},
+        {"blanks the game drops after a phrase whose category is on the next line",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSun \r\nWeather\r\nMoon \rSky\r\n"}},
+         {"a.txt:2:1: warning: the game drops the blanks after the phrase; put it in double "
+          "quotes to keep them",
+          "a.txt:4:1: warning: the game drops the blanks after the phrase; put it in double "
+          "quotes to keep them"},
+         0},
         {"control characters, blanks the game drops, mixed line ends, text behind a Ctrl-Z",
          {{"vextrel.ini", "a.txt\r\n"},
           {"a.txt", "Title\r\n\"A\r\nB\",C\r\n  Sun ,Weather\r\nX,Y\nZ\r\n\x1aQ,R\r\n"}},
