@@ -278,6 +278,12 @@ const std::vector<CheckCase>& checkCases() {
           "a.txt:2:1: warning: the category holds the control character 9 (shown as "
           "\"\xE2\x97\x8B\"); delete it"},
          0},
+        // The error says all there is: the game stops before its line ends would matter.
+        {"an empty name in an index of LF line ends",
+         {{"vextrel.ini", ",a.txt\n"}, {"a.txt", pairFile(1)}},
+         {"vextrel.ini:1:1: error: Bad file name or number: an empty name (an empty line or a "
+          "line of blanks among the names, or two commas in a row); delete it"},
+         1},
         {"blanks the game drops after a phrase whose category is on the next line",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSun \r\nWeather\r\nMoon \rSky\r\n"}},
          {"a.txt:2:1: warning: the game drops the blanks after the phrase; put it in double "
