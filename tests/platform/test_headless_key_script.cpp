@@ -58,6 +58,7 @@ TEST(HeadlessKeyScript, ParsesKeysAndDirectives) {
         {"{wait 1}{shot s}x", "w=1 shot=s x"},
         {"a{shot s}{+}b", "a | + shot=s b"},
         {"{shot one}a{shot two}{shot t-3.x}", "shot=one a || shot=two || shot=t-3.x"},
+        {"{shot az_AZ-09}x", "shot=az_AZ-09 x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describe(parseKeyScript(c.script)), c.keys) << "case=" << c.script;
@@ -90,6 +91,9 @@ TEST(HeadlessKeyScript, NamesTheFaultAndWhereItIs) {
         {"{shot}", "{shot} needs a value"},
         {"{shot ../x}a", "bad shot name \"../x\""},
         {"{shot .hidden}a", "bad shot name"},
+        {"{shot x/y}a", "bad shot name \"x/y\""},
+        {"{shot x:y}a", "bad shot name \"x:y\""},
+        {"{shot x@y}a", "bad shot name \"x@y\""},
         {"a\xff", "column 2: not UTF-8"},
         {"\xc3", "not UTF-8"},
         // "A" and "/" spelled in overlong forms, and a surrogate.

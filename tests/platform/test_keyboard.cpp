@@ -18,8 +18,10 @@ namespace {
 struct QuietBackend : TestBackend {
     int idles = 0;
     std::vector<std::string> cursorsSeen;  // "row,column colour", or "-" when hidden
+    std::vector<uint64_t> generationsSeen;
     void pumpInput(bool looking) override {
         const Frame& frame = currentFrame();
+        if (looking) generationsSeen.push_back(frame.generation);
         if (looking)
             cursorsSeen.push_back(frame.inputCursorShown
                                       ? std::to_string(frame.inputCursorRow) + "," +
@@ -157,9 +159,14 @@ TEST(ReadLine, InputCursorShowsTheInsertionPointWhileWaiting) {
     setColor(10);
     locate(5, 79);
     b.keys = {"a", "b", "\r"};
+    const uint64_t before = currentFrame().generation;
     readLine("");
     EXPECT_EQ(b.cursorsSeen, (std::vector<std::string>{"5,79 10", "5,80 10", "6,1 10"}));
     EXPECT_FALSE(currentFrame().inputCursorShown) << "cleared once Enter was pressed";
+    // The cursor coming and going are changes of the frame that a backend must show.
+    ASSERT_FALSE(b.generationsSeen.empty());
+    EXPECT_NE(b.generationsSeen.front(), before) << "the cursor came";
+    EXPECT_NE(currentFrame().generation, b.generationsSeen.back()) << "the cursor went";
 }
 
 TEST(InputItem, OneItemOfTheLine) {
