@@ -25,7 +25,8 @@ struct ItemFile {
     std::string bytes;
     size_t position = 0;
     std::string name;
-    // True when the file holds more than the bytes read (see libraryFileByteLimit).
+    // True when the file holds more than the bytes read (see libraryFileByteLimit
+    // and libraryLoadByteLimit).
     bool cutShort = false;
 };
 

@@ -57,7 +57,8 @@ std::optional<fs::path> findEntry(const fs::path& base, const fs::path& within,
     const auto names = listing.find(lowerCased(part.string()));
     if (names == listing.end()) return std::nullopt;
     const auto& spellings = names->second;
-    if (exactKind && std::find(spellings.begin(), spellings.end(), part.string()) != spellings.end())
+    if (exactKind &&
+        std::find(spellings.begin(), spellings.end(), part.string()) != spellings.end())
         return exact;
     for (const std::string& name : names->second) {
         if (isKind(base / within / name, kind)) return within / name;
@@ -94,7 +95,7 @@ NameLookup lookUpName(const fs::path& folder, const std::string& name, FolderLis
 }
 
 ItemFile openItemFile(const fs::path& folder, const NameLookup& lookup, const std::string& name,
-                      const FilePlace& namedAt) {
+                      const FilePlace& namedAt, ReadBudget& budget) {
     if (lookup.result == NameLookup::Result::noFolder)
         throw LibraryError("Path not found", namedAt);
     if (lookup.result == NameLookup::Result::noFile) throw LibraryError("File not found", namedAt);
@@ -105,12 +106,14 @@ ItemFile openItemFile(const fs::path& folder, const NameLookup& lookup, const st
     ItemFile file;
     file.name = name;
     constexpr size_t chunkBytes = size_t(1) << 16;
-    while (stream && file.bytes.size() < libraryFileByteLimit) {
+    const size_t limit = std::min(libraryFileByteLimit, budget.bytesLeft);
+    while (stream && file.bytes.size() < limit) {
         const size_t before = file.bytes.size();
-        file.bytes.resize(before + std::min(chunkBytes, libraryFileByteLimit - before));
+        file.bytes.resize(before + std::min(chunkBytes, limit - before));
         stream.read(file.bytes.data() + before, std::streamsize(file.bytes.size() - before));
         file.bytes.resize(before + size_t(stream.gcount()));
     }
+    budget.bytesLeft -= file.bytes.size();
     file.cutShort = stream && stream.peek() != std::char_traits<char>::eof();
     return file;
 }

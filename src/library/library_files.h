@@ -21,6 +21,18 @@ inline constexpr const char* libraryIndexName = "vextrel.ini";
 // under 9.7 MB. 16 MiB cannot cut short a library that plays and leaves room for
 // the blanks and line ends around its items.
 inline constexpr size_t libraryFileByteLimit = size_t(16) << 20;
+// The most bytes one load reads from all of its files together, so that an index
+// that names a large file again and again cannot fill the memory. A load has its
+// 2000 pairs after at most 2000 phrase files (each gives a pair or stops the
+// load): their titles and pairs are at most 6000 items of one screen, 14.5 MB,
+// and the index's 2000 names, paths of at most 4096 bytes, 8.2 MB. 64 MiB
+// cannot cut short a library that plays.
+inline constexpr size_t libraryLoadByteLimit = size_t(64) << 20;
+
+// What one load may still read.
+struct ReadBudget {
+    size_t bytesLeft = libraryLoadByteLimit;
+};
 
 // The folders of one library listed once, for the lookups that ignore case:
 // each folder's entry names by their lower-case form, in name order.
@@ -43,11 +55,12 @@ struct NameLookup {
 NameLookup lookUpName(const std::filesystem::path& folder, const std::string& name,
                       FolderListings& listings);
 
-// Reads the file that `lookup` found for `name` (at most libraryFileByteLimit
-// bytes). A missing folder throws LibraryError "Path not found", a missing or
-// unreadable file "File not found"; both at `namedAt`, the place that names it.
+// Reads the file that `lookup` found for `name`: at most libraryFileByteLimit
+// bytes, and no more than `budget` has left, which it takes from. A missing
+// folder throws LibraryError "Path not found", a missing or unreadable file "File
+// not found"; both at `namedAt`, the place that names it.
 ItemFile openItemFile(const std::filesystem::path& folder, const NameLookup& lookup,
-                      const std::string& name, const FilePlace& namedAt);
+                      const std::string& name, const FilePlace& namedAt, ReadBudget& budget);
 
 // `folder / name` when that is a file, else the first file in `folder` (in name
 // order) whose name differs from `name` only in case; nothing when neither exists.

@@ -30,8 +30,8 @@ std::string readIndexName(ItemFile& index) {
 }
 
 ItemFile readNamedFile(const std::filesystem::path& folder, const std::string& name,
-                       const FilePlace& namedAt, FolderListings& listings) {
-    return openItemFile(folder, lookUpName(folder, name, listings), name, namedAt);
+                       const FilePlace& namedAt, FolderListings& listings, ReadBudget& budget) {
+    return openItemFile(folder, lookUpName(folder, name, listings), name, namedAt, budget);
 }
 
 void loadPhraseLibrary(PhraseLibrary& library, const std::filesystem::path& folder) {
@@ -41,11 +41,13 @@ void loadPhraseLibrary(PhraseLibrary& library, const std::filesystem::path& fold
     library.phraseCount = 0;
     library.warningReached = false;
     FolderListings listings;
-    ItemFile index = readNamedFile(folder, libraryIndexName, FilePlace{libraryIndexName}, listings);
+    ReadBudget budget;
+    ItemFile index =
+        readNamedFile(folder, libraryIndexName, FilePlace{libraryIndexName}, listings, budget);
     do {
         const size_t nameAt = index.position;
         const std::string name = readIndexName(index);
-        ItemFile phrases = readNamedFile(folder, name, placeIn(index, nameAt), listings);
+        ItemFile phrases = readNamedFile(folder, name, placeIn(index, nameAt), listings, budget);
         if (!readPhraseFile(phrases, nameAt, library)) return;
         if (library.phraseCount == warningPhraseCount) library.warningReached = true;
     } while (!isAtEnd(index));

@@ -47,6 +47,6 @@ bool readPhraseFile(ItemFile& file, size_t nameAt, PhraseLibrary& library);
 std::string readIndexName(ItemFile& index);
 // Looks up and reads the file `name` of the library in `folder`, as the load does.
 ItemFile readNamedFile(const std::filesystem::path& folder, const std::string& name,
-                       const FilePlace& namedAt, FolderListings& listings);
+                       const FilePlace& namedAt, FolderListings& listings, ReadBudget& budget);
 // Sets phrase (upper-cased), category (never empty) and phraseLength.
 void pickPuzzle(const PhraseLibrary& library, GameState& state);

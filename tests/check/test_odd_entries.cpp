@@ -169,15 +169,20 @@ TEST(LibraryCheckOddEntries, APathPastTheSystemsLimitIsNamedSo) {
         << run.findings[0];
 }
 
-// A 1 GiB file (sparse, all NULs) read under a 300 MB address-space limit: the
-// game and the checker read 16 MiB of it and stop as the game does on what
-// they read, rather than running out of memory.
+// A 1 GiB file (sparse, all NULs) named 2000 times, read under a 300 MB
+// address-space limit: the game and the checker read 16 MiB of it at a time and
+// 64 MiB in all, and stop as the game does on what they read, rather than
+// running out of memory.
 TEST(LibraryCheckOddEntries, AGigabyteFileIsReadWithinABoundOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
 #endif
     Library h;
-    h.write("vextrel.ini", "a.txt\r\n");
+    // Named again and again, the file would be read again and again, but for the
+    // bound on what one load reads.
+    std::string index;
+    for (int k = 0; k < 2000; ++k) index += "a.txt\r\n";
+    h.write("vextrel.ini", index);
     h.write("a.txt", "");
     fs::resize_file(h.lib() / "a.txt", size_t(1) << 30);
     const std::string limit = "ulimit -v 300000 && cd " + h.lib().string() + " && ";
@@ -186,10 +191,15 @@ TEST(LibraryCheckOddEntries, AGigabyteFileIsReadWithinABoundOfMemory) {
     EXPECT_EQ(WEXITSTATUS(check), 1);
     const std::string checked = contents(out);
     const std::string cut = "a.txt:1:" + std::to_string(libraryFileByteLimit + 1) + ": ";
-    EXPECT_NE(checked.find(cut + "error: Input past end of file: "), std::string::npos) << checked;
+    EXPECT_NE(checked.find(cut + "error: Input past end of file: "), std::string::npos)
+        << checked.substr(0, 2000);
     EXPECT_NE(checked.find(cut + "warning: the game reads only the first 16 MiB of a file"),
               std::string::npos)
-        << checked;
+        << checked.substr(0, 2000);
+    EXPECT_NE(checked.find("warning: the game reads at most 64 MiB from all the files of one "
+                           "load, far more than 2000 pairs need, and stops reading here"),
+              std::string::npos)
+        << checked.substr(0, 2000);
 
     h.dir.write("keys", "x1{enter}k");
     const int game =

@@ -439,7 +439,8 @@ namespace {
 
 ItemFile readWhole(const fs::path& folder, const std::string& name) {
     FolderListings listings;
-    return openItemFile(folder, lookUpName(folder, name, listings), name, FilePlace{name});
+    ReadBudget budget;
+    return openItemFile(folder, lookUpName(folder, name, listings), name, FilePlace{name}, budget);
 }
 
 // Up to the bound a file is read whole; past it the rest is left and said to be.
@@ -491,9 +492,29 @@ TEST(LibraryFiles, ANameInAnotherCaseTakesTheFirstEntryInNameOrderOfItsKind) {
         ASSERT_EQ(lookup.result, NameLookup::Result::found) << "case=" << c.name;
         EXPECT_EQ(lookup.path.generic_string(), c.found) << "case=" << c.name;
         EXPECT_EQ(lookup.exact, c.exact) << "case=" << c.name;
-        EXPECT_EQ(openItemFile(dir.path, lookup, c.name, FilePlace{c.name}).bytes, c.found)
+        ReadBudget budget;
+        EXPECT_EQ(openItemFile(dir.path, lookup, c.name, FilePlace{c.name}, budget).bytes, c.found)
             << "case=" << c.name;
     }
+}
+
+// A load reads no more than its budget from all files together: an index that
+// names a large file again and again reads it cut short once the budget is
+// spent; the pairs read before stay whole.
+TEST(LibraryFiles, ALoadReadsNoMoreThanItsBudget) {
+    ScratchDir dir;
+    const size_t fileBytes = (size_t(15) << 20) + 3;  // "T\r\n", then "P,"; the rest is category
+    dir.write("vextrel.ini", "a.txt\r\na.txt\r\na.txt\r\na.txt\r\na.txt\r\n");
+    dir.write("a.txt", "T\r\nP," + std::string(fileBytes - 5, 'c'));
+    PhraseLibrary library;
+    loadPhraseLibrary(library, dir.path);
+    ASSERT_EQ(library.categoryList.size(), 5u);
+    const size_t indexBytes = 5 * 7;
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(library.categoryList[k].size(), fileBytes - 5) << "pair=" << k;
+    }
+    EXPECT_EQ(library.categoryList[4].size(),
+              libraryLoadByteLimit - indexBytes - 4 * fileBytes - 5);
 }
 
 // Names in another case are matched from one listing of their folder, however

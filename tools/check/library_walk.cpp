@@ -255,10 +255,12 @@ LibraryWalk walkLibrary(const fs::path& folder) {
     walk.folder = folder;
     PhraseLibrary& library = walk.library;
     FolderListings listings;
+    ReadBudget budget;
     const NameLookup indexLookup = lookUpName(folder, libraryIndexName, listings);
     ItemFile index;
     try {
-        index = openItemFile(folder, indexLookup, libraryIndexName, FilePlace{libraryIndexName});
+        index = openItemFile(folder, indexLookup, libraryIndexName, FilePlace{libraryIndexName},
+                             budget);
     } catch (const LibraryError& stop) {
         addError(walk, 0,
                  errorAt(stop, explainOpen(stop, folder, indexLookup, libraryIndexName, true, "")));
@@ -292,7 +294,7 @@ LibraryWalk walkLibrary(const fs::path& folder) {
         const NameLookup lookup = lookUpName(folder, name, listings);
         ItemFile phrases;
         try {
-            phrases = openItemFile(folder, lookup, name, namedAt);
+            phrases = openItemFile(folder, lookup, name, namedAt, budget);
         } catch (const LibraryError& stop) {
             addError(walk, entry,
                      errorAt(stop, explainOpen(stop, folder, lookup, name, false, index.bytes)));

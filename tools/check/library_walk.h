@@ -29,7 +29,7 @@ struct Finding {
 struct ReadFile {
     std::string name;            // as the index writes it, or "vextrel.ini"
     std::filesystem::path path;  // where the game found it, relative to the library folder
-    std::string bytes;           // as read, up to libraryFileByteLimit
+    std::string bytes;           // as read, within the bounds of library_files.h
     LineIndex lines;
     bool isIndex = false;
     size_t nameAt = 0;     // where the index names it
@@ -39,7 +39,7 @@ struct ReadFile {
     size_t readTo = 0;          // where reading it ended
     size_t entry = 0;           // as in Finding
     bool exact = true;          // found by its name as written, not only by ignoring case
-    bool cutShort = false;      // it holds more than libraryFileByteLimit bytes
+    bool cutShort = false;      // it holds more than the bytes read
     bool warningAfter = false;  // the game shows its one warning after reading it
 };
 

@@ -66,12 +66,18 @@ void warnReading(LibraryWalk& walk) {
         if (file.cutShort) {
             std::error_code error;
             const auto size = fs::file_size(walk.folder / file.path, error);
-            warn(
-                walk, file.entry, placeOf(file, file.bytes.size()),
-                "the game reads only the first " + std::to_string(libraryFileByteLimit >> 20) +
-                    " MiB of a file, far more than 2000 pairs need" +
-                    (error ? std::string() : " (this one has " + std::to_string(size) + " bytes)") +
-                    ": the rest is never read");
+            const std::string has =
+                error ? std::string() : " (this one has " + std::to_string(size) + " bytes)";
+            warn(walk, file.entry, placeOf(file, file.bytes.size()),
+                 file.bytes.size() == libraryFileByteLimit
+                     ? "the game reads only the first " +
+                           std::to_string(libraryFileByteLimit >> 20) +
+                           " MiB of a file, far more than 2000 pairs need" + has +
+                           ": the rest is never read"
+                     : "the game reads at most " + std::to_string(libraryLoadByteLimit >> 20) +
+                           " MiB from all the files of one load, far more than 2000 pairs "
+                           "need, and stops reading here" +
+                           has + ": the rest is never read");
         }
     }
     if (walk.unreadFrom) {
