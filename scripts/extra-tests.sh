@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The slower checks beside the plain test run: the whole test suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), vextrel-check --fix
-# killed at random moments, then each libFuzzer target (build-fuzz, clang) run
-# from its seed corpus for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), its vextrel-check
+# --fix killed at random moments first, then each libFuzzer target (build-fuzz,
+# clang) run from its seed corpus for a bounded time.
 #   scripts/extra-tests.sh ROOT JOBS       FUZZ_SECONDS=60 sets the time per target
 set -euo pipefail
 
@@ -25,7 +25,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$root" -B "$root/build-asan" -DVEXTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
-ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
 
 echo "== vextrel-check --fix killed at random moments (build-asan)"
 # After every kill the file is whole, the original or the mended one; SIGTERM
@@ -36,7 +35,6 @@ lib=$scratch/kill-lib
 mkdir -p "$lib"
 printf 'a.txt\r\n' >"$lib/vextrel.ini"
 awk 'BEGIN { print "Title"; for (k = 0; k < 330000; k++) printf "PHRASE NUMBER %d OF THE LIST,CATEGORY %d\n", k, k % 50 }' >"$scratch/original.txt"
-cp "$scratch/original.txt" "$lib/a.txt"
 # The shortest of three whole runs bounds the random moments.
 run_ms=
 for _ in 1 2 3; do
@@ -88,6 +86,9 @@ for kill in $(seq 1 30); do
 done
 echo "30 kills, half at a random moment of the ${run_ms} ms of a whole run on a $(stat -c %s "$scratch/original.txt")-byte file, half while its copy is written:"
 for state in "${!ended[@]}"; do echo "  ${ended[$state]} $state"; done | sort -k2
+
+echo "== The tests under the sanitizers (build-asan)"
+ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
 
 echo "== Fuzzing, ${fuzz_seconds} s per target (build-fuzz)"
 export ASAN_OPTIONS=detect_leaks=1
