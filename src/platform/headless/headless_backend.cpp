@@ -14,76 +14,76 @@ constexpr double idleSeconds = 1e-3;
 constexpr double secondsPerDay = 24 * 3600;
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {
-    if (options_.logPath) {
-        log_.open(*options_.logPath, std::ios::binary | std::ios::trunc);
-        if (!log_) throw std::runtime_error("cannot write " + options_.logPath->string());
+HeadlessBackend::HeadlessBackend(HeadlessOptions given) : options(std::move(given)) {
+    if (options.logPath) {
+        logFile.open(*options.logPath, std::ios::binary | std::ios::trunc);
+        if (!logFile) throw std::runtime_error("cannot write " + options.logPath->string());
     }
-    if (options_.wavPath) wav_ = std::make_unique<WavWriter>(*options_.wavPath);
-    if (scriptUsedUp()) lastTakenTime_ = 0;
+    if (options.wavPath) wav = std::make_unique<WavWriter>(*options.wavPath);
+    if (scriptUsedUp()) lastTakenTime = 0;
 }
 
 double HeadlessBackend::timeOfDay() {
-    return std::fmod(options_.startOfDaySeconds + clock_, secondsPerDay);
+    return std::fmod(options.startOfDaySeconds + clockSeconds, secondsPerDay);
 }
 
 std::optional<double> HeadlessBackend::nextKeyTime() const {
     if (scriptUsedUp()) return std::nullopt;
-    const ScriptKey& next = options_.script.keys[nextKey_];
+    const ScriptKey& next = options.script.keys[nextKey];
     if (!next.waitSeconds) return std::nullopt;
-    return lastTypedTime_ + *next.waitSeconds;
+    return lastTypedTime + *next.waitSeconds;
 }
 
 void HeadlessBackend::advanceTo(double time) {
-    double limit = options_.maxTimeSeconds;
-    if (options_.lingerSeconds > 0 && lastTakenTime_) {
-        limit = std::min(limit, *lastTakenTime_ + options_.lingerSeconds);
+    double limit = options.maxTimeSeconds;
+    if (options.lingerSeconds > 0 && lastTakenTime) {
+        limit = std::min(limit, *lastTakenTime + options.lingerSeconds);
     }
     if (time >= limit) {
-        clock_ = std::max(clock_, limit);
+        clockSeconds = std::max(clockSeconds, limit);
         throw ProgramEnd{runnerStopStatus, false, {}, {}};
     }
-    clock_ = std::max(clock_, time);
+    clockSeconds = std::max(clockSeconds, time);
 }
 
 void HeadlessBackend::typeDueKeys() {
-    for (auto due = nextKeyTime(); due && *due <= clock_; due = nextKeyTime()) typeNextKey();
+    for (auto due = nextKeyTime(); due && *due <= clockSeconds; due = nextKeyTime()) typeNextKey();
 }
 
 void HeadlessBackend::typeOne(const ScriptKey& key) {
     for (const std::string& shot : key.shotsBefore) {
-        writeShot(options_.outDir, shot, screenPixels(currentFrame()));
+        writeShot(options.outDir, shot, screenPixels(currentFrame()));
     }
-    if (pushKey(key.key)) ++keysPushed_;
-    lastTypedTime_ = clock_;
+    if (pushKey(key.key)) ++keysPushed;
+    lastTypedTime = clockSeconds;
 }
 
 void HeadlessBackend::typeNextKey() {
-    const auto& keys = options_.script.keys;
-    typeOne(keys[nextKey_++]);
-    while (!scriptUsedUp() && keys[nextKey_].withPrevious) typeOne(keys[nextKey_++]);
+    const auto& keys = options.script.keys;
+    typeOne(keys[nextKey++]);
+    while (!scriptUsedUp() && keys[nextKey].withPrevious) typeOne(keys[nextKey++]);
 }
 
 void HeadlessBackend::noteAllTaken() {
-    keysTaken_ = keysPushed_;
-    if (scriptUsedUp() && !lastTakenTime_) lastTakenTime_ = clock_;
+    keysTaken = keysPushed;
+    if (scriptUsedUp() && !lastTakenTime) lastTakenTime = clockSeconds;
 }
 
 void HeadlessBackend::pumpInput(bool looking) {
-    advanceTo(clock_ + pumpSeconds);
-    const size_t before = nextKey_;
+    advanceTo(clockSeconds + pumpSeconds);
+    const size_t before = nextKey;
     typeDueKeys();
-    if (!looking || nextKey_ != before) return;
+    if (!looking || nextKey != before) return;
     // Looking means the queue is empty: every key typed so far has been taken.
     noteAllTaken();
     // A single empty look may be a loop that drops waiting keys; looking again
     // with no key taken in between is waiting for one.
-    if (!lookedEmpty_) {
-        lookedEmpty_ = true;
+    if (!lookedEmpty) {
+        lookedEmpty = true;
         return;
     }
     if (scriptUsedUp()) {
-        if (options_.lingerSeconds <= 0) throw ProgramEnd{runnerStopStatus, false, {}, {}};
+        if (options.lingerSeconds <= 0) throw ProgramEnd{runnerStopStatus, false, {}, {}};
     } else if (!nextKeyTime()) {
         typeNextKey();
     }
@@ -99,59 +99,59 @@ void HeadlessBackend::sleepUntil(double deadline, bool wakeOnKey) {
 }
 
 void HeadlessBackend::idle() {
-    double target = clock_ + idleSeconds;
+    double target = clockSeconds + idleSeconds;
     if (auto due = nextKeyTime()) target = std::min(target, *due);
     advanceTo(target);
     typeDueKeys();
 }
 
-void HeadlessBackend::queueTone(const ToneEntry& tone) { pendingTones_.push_back(tone); }
+void HeadlessBackend::queueTone(const ToneEntry& tone) { pendingTones.push_back(tone); }
 
 void HeadlessBackend::stopSound() {
-    flushTones(clock_);
-    pendingTones_.clear();
-    if (wav_) wav_->cutAt(clock_);
+    flushTones(clockSeconds);
+    pendingTones.clear();
+    if (wav) wav->cutAt(clockSeconds);
 }
 
 void HeadlessBackend::flushTones(double upTo) {
-    while (!pendingTones_.empty() && pendingTones_.front().startTime <= upTo) {
-        const ToneEntry tone = pendingTones_.front();
-        pendingTones_.pop_front();
+    while (!pendingTones.empty() && pendingTones.front().startTime <= upTo) {
+        const ToneEntry tone = pendingTones.front();
+        pendingTones.pop_front();
         writeLine(toneJson(tone));
-        if (wav_) wav_->startTone(tone);
+        if (wav) wav->startTone(tone);
     }
 }
 
 void HeadlessBackend::writeLine(const std::string& line) {
-    if (log_.is_open()) log_ << line << '\n';
+    if (logFile.is_open()) logFile << line << '\n';
 }
 
 void HeadlessBackend::record(const PlatformEvent& event) {
     // The run's one end event, with the runner's exit status, is written by finish.
     if (event.kind == PlatformEvent::Kind::end) return;
-    flushTones(clock_);
-    writeLine(eventJson(clock_, event));
+    flushTones(clockSeconds);
+    writeLine(eventJson(clockSeconds, event));
     if (event.kind != PlatformEvent::Kind::key) return;
-    lookedEmpty_ = false;
-    if (++keysTaken_ >= keysPushed_) noteAllTaken();
+    lookedEmpty = false;
+    if (++keysTaken >= keysPushed) noteAllTaken();
 }
 
 void HeadlessBackend::finish(int status) {
-    flushTones(clock_);
-    pendingTones_.clear();
-    for (size_t k = nextKey_; k < options_.script.keys.size(); ++k) {
-        for (const std::string& shot : options_.script.keys[k].shotsBefore) {
-            writeShot(options_.outDir, shot, screenPixels(currentFrame()));
+    flushTones(clockSeconds);
+    pendingTones.clear();
+    for (size_t k = nextKey; k < options.script.keys.size(); ++k) {
+        for (const std::string& shot : options.script.keys[k].shotsBefore) {
+            writeShot(options.outDir, shot, screenPixels(currentFrame()));
         }
     }
-    for (const std::string& shot : options_.script.shotsAtEnd) {
-        writeShot(options_.outDir, shot, screenPixels(currentFrame()));
+    for (const std::string& shot : options.script.shotsAtEnd) {
+        writeShot(options.outDir, shot, screenPixels(currentFrame()));
     }
-    writeShot(options_.outDir, "final", screenPixels(currentFrame()));
+    writeShot(options.outDir, "final", screenPixels(currentFrame()));
     PlatformEvent end{};
     end.kind = PlatformEvent::Kind::end;
     end.status = status;
-    writeLine(eventJson(clock_, end));
-    if (log_.is_open() && !log_.flush()) throw std::runtime_error("cannot write the log");
-    if (wav_) wav_->finish(clock_);
+    writeLine(eventJson(clockSeconds, end));
+    if (logFile.is_open() && !logFile.flush()) throw std::runtime_error("cannot write the log");
+    if (wav) wav->finish(clockSeconds);
 }

@@ -30,9 +30,9 @@ struct HeadlessOptions {
 class HeadlessBackend : public Backend {
 public:
     // Opens the log and the WAV; throws std::runtime_error when one cannot be written.
-    explicit HeadlessBackend(HeadlessOptions options);
+    explicit HeadlessBackend(HeadlessOptions given);
 
-    double now() override { return clock_; }
+    double now() override { return clockSeconds; }
     double timeOfDay() override;
     void pumpInput(bool looking) override;
     void sleepUntil(double deadline, bool wakeOnKey) override;
@@ -46,7 +46,7 @@ public:
     void finish(int status);
 
 private:
-    bool scriptUsedUp() const { return nextKey_ == options_.script.keys.size(); }
+    bool scriptUsedUp() const { return nextKey == options.script.keys.size(); }
     // When the next key is due, if it is a timed key whose predecessor was typed.
     std::optional<double> nextKeyTime() const;
     // Moves the clock forward; at the linger or time limit, clamps it there and stops.
@@ -59,15 +59,15 @@ private:
     void flushTones(double upTo);
     void writeLine(const std::string& line);
 
-    HeadlessOptions options_;
-    double clock_ = 0;
-    size_t nextKey_ = 0;
-    double lastTypedTime_ = 0;
-    uint64_t keysPushed_ = 0;
-    uint64_t keysTaken_ = 0;
-    std::optional<double> lastTakenTime_;
-    bool lookedEmpty_ = false;
-    std::deque<ToneEntry> pendingTones_;
-    std::ofstream log_;
-    std::unique_ptr<WavWriter> wav_;
+    HeadlessOptions options;
+    double clockSeconds = 0;
+    size_t nextKey = 0;
+    double lastTypedTime = 0;
+    uint64_t keysPushed = 0;
+    uint64_t keysTaken = 0;
+    std::optional<double> lastTakenTime;
+    bool lookedEmpty = false;
+    std::deque<ToneEntry> pendingTones;
+    std::ofstream logFile;
+    std::unique_ptr<WavWriter> wav;
 };

@@ -31,59 +31,59 @@ const std::map<std::string, std::string>& namedKeys() {
 
 class Parser {
 public:
-    explicit Parser(const std::string& text) : text_(text) {}
+    explicit Parser(const std::string& source) : text(source) {}
 
     KeyScript parse() {
-        while (at_ < text_.size()) {
-            size_t start = at_;
-            char c = text_[at_];
+        while (at < text.size()) {
+            size_t start = at;
+            char c = text[at];
             if (c == '\n' || c == '\r') {
-                ++at_;
+                ++at;
             } else if (c == '{') {
                 directive(start);
             } else if (uint8_t(c) < 0x80) {
-                ++at_;
+                ++at;
                 addKey(std::string(1, c));
             } else {
-                const auto character = utf8CharacterAt(text_, at_);
+                const auto character = utf8CharacterAt(text, at);
                 if (!character) fail(start, "not UTF-8");
-                at_ += character->length;
+                at += character->length;
                 const auto code =
                     std::find(fontUnicode.begin(), fontUnicode.end(), character->codePoint);
                 if (code == fontUnicode.end()) {
-                    fail(start, "\"" + text_.substr(start, character->length) +
+                    fail(start, "\"" + text.substr(start, character->length) +
                                     "\" is no character of the font, so no key types it");
                 }
                 addKey(std::string(1, char(code - fontUnicode.begin())));
             }
         }
-        if (pending_.waitSeconds) fail(waitAt_, "{wait} has no key after it");
-        if (pending_.withPrevious) fail(plusAt_, "{+} has no key after it");
-        script_.shotsAtEnd = std::move(pending_.shotsBefore);
-        return std::move(script_);
+        if (pending.waitSeconds) fail(waitAt, "{wait} has no key after it");
+        if (pending.withPrevious) fail(plusAt, "{+} has no key after it");
+        script.shotsAtEnd = std::move(pending.shotsBefore);
+        return std::move(script);
     }
 
 private:
     [[noreturn]] void fail(size_t offset, const std::string& what) const {
-        size_t line = 1 + size_t(std::count(text_.begin(), text_.begin() + long(offset), '\n'));
-        size_t lineStart = text_.rfind('\n', offset == 0 ? std::string::npos : offset - 1);
+        size_t line = 1 + size_t(std::count(text.begin(), text.begin() + long(offset), '\n'));
+        size_t lineStart = text.rfind('\n', offset == 0 ? std::string::npos : offset - 1);
         size_t column = offset - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
         throw KeyScriptError("key script line " + std::to_string(line) + " column " +
                              std::to_string(column) + ": " + what);
     }
 
     void addKey(std::string key) {
-        pending_.key = std::move(key);
-        script_.keys.push_back(std::move(pending_));
-        pending_ = ScriptKey{};
+        pending.key = std::move(key);
+        script.keys.push_back(std::move(pending));
+        pending = ScriptKey{};
     }
 
     void directive(size_t start) {
-        size_t close = text_.find('}', start);
+        size_t close = text.find('}', start);
         if (close == std::string::npos)
             fail(start, "\"{\" is never closed (type {lb} for the key)");
-        at_ = close + 1;
-        std::string body = text_.substr(start + 1, close - start - 1);
+        at = close + 1;
+        std::string body = text.substr(start + 1, close - start - 1);
         size_t blank = body.find(' ');
         std::string name = body.substr(0, blank);
         std::string argument;
@@ -98,17 +98,17 @@ private:
         }
 
         if (name == "wait") {
-            if (pending_.waitSeconds || pending_.withPrevious) fail(start, "a key has two timings");
-            pending_.waitSeconds = seconds(start, argument);
-            waitAt_ = start;
+            if (pending.waitSeconds || pending.withPrevious) fail(start, "a key has two timings");
+            pending.waitSeconds = seconds(start, argument);
+            waitAt = start;
         } else if (name == "+") {
-            if (pending_.waitSeconds || pending_.withPrevious) fail(start, "a key has two timings");
-            if (script_.keys.empty()) fail(start, "{+} has no key before it");
-            pending_.withPrevious = true;
-            plusAt_ = start;
+            if (pending.waitSeconds || pending.withPrevious) fail(start, "a key has two timings");
+            if (script.keys.empty()) fail(start, "{+} has no key before it");
+            pending.withPrevious = true;
+            plusAt = start;
         } else if (name == "shot") {
             if (!isFileName(argument)) fail(start, "bad shot name \"" + argument + "\"");
-            pending_.shotsBefore.push_back(argument);
+            pending.shotsBefore.push_back(argument);
         } else if (name == "chr") {
             addKey(std::string(1, char(byteValue(start, argument))));
         } else if (auto named = namedKeys().find(name); named != namedKeys().end()) {
@@ -143,12 +143,12 @@ private:
         });
     }
 
-    const std::string& text_;
-    size_t at_ = 0;
-    KeyScript script_;
-    ScriptKey pending_;
-    size_t waitAt_ = 0;
-    size_t plusAt_ = 0;
+    const std::string& text;
+    size_t at = 0;
+    KeyScript script;
+    ScriptKey pending;
+    size_t waitAt = 0;
+    size_t plusAt = 0;
 };
 
 }  // namespace

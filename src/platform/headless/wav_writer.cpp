@@ -34,12 +34,12 @@ void writeHeader(std::ofstream& out, uint64_t samples) {
 
 }  // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& path)
-    : path_(path),
-      file_(path, std::ios::binary | std::ios::trunc),
-      synth_(std::make_unique<SquareSynth>()) {
-    writeHeader(file_, 0);
-    if (!file_) throw std::runtime_error("cannot write " + path_.string());
+WavWriter::WavWriter(const std::filesystem::path& where)
+    : path(where),
+      file(where, std::ios::binary | std::ios::trunc),
+      synth(std::make_unique<SquareSynth>()) {
+    writeHeader(file, 0);
+    if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
 WavWriter::~WavWriter() = default;
@@ -47,31 +47,31 @@ WavWriter::~WavWriter() = default;
 void WavWriter::renderUntil(double time) {
     const auto target = uint64_t(std::max(0.0, std::round(time * sampleRateHz)));
     std::array<int16_t, chunkSamples> samples{};
-    while (samplesWritten_ < target) {
-        const size_t count = size_t(std::min<uint64_t>(chunkSamples, target - samplesWritten_));
-        renderSamples(*synth_, samples.data(), count);
-        for (size_t i = 0; i < count; ++i) putLittle(file_, uint16_t(samples[i]), 2);
-        samplesWritten_ += count;
+    while (samplesWritten < target) {
+        const size_t count = size_t(std::min<uint64_t>(chunkSamples, target - samplesWritten));
+        renderSamples(*synth, samples.data(), count);
+        for (size_t i = 0; i < count; ++i) putLittle(file, uint16_t(samples[i]), 2);
+        samplesWritten += count;
     }
 }
 
 void WavWriter::startTone(const ToneEntry& tone) {
     renderUntil(tone.startTime);
-    pushTone(*synth_, tone.hz, tone.seconds);
+    pushTone(*synth, tone.hz, tone.seconds);
 }
 
 void WavWriter::cutAt(double time) {
     renderUntil(time);
-    fadeOut(*synth_);
+    fadeOut(*synth);
 }
 
 void WavWriter::finish(double seconds) {
     renderUntil(seconds);
     // What still sounds at the end fades out as the cut's ramp, past the end if need be.
-    fadeOut(*synth_);
-    while (tonesPending(*synth_) > 0) renderUntil(double(samplesWritten_ + 1) / sampleRateHz);
-    file_.seekp(0);
-    writeHeader(file_, samplesWritten_);
-    file_.flush();
-    if (!file_) throw std::runtime_error("cannot write " + path_.string());
+    fadeOut(*synth);
+    while (tonesPending(*synth) > 0) renderUntil(double(samplesWritten + 1) / sampleRateHz);
+    file.seekp(0);
+    writeHeader(file, samplesWritten);
+    file.flush();
+    if (!file) throw std::runtime_error("cannot write " + path.string());
 }

@@ -13,7 +13,7 @@ struct SquareSynth;
 class WavWriter {
 public:
     // Throws std::runtime_error when the file cannot be written.
-    explicit WavWriter(const std::filesystem::path& path);
+    explicit WavWriter(const std::filesystem::path& where);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -29,8 +29,8 @@ public:
 private:
     void renderUntil(double time);
 
-    std::filesystem::path path_;
-    std::ofstream file_;
-    std::unique_ptr<SquareSynth> synth_;
-    uint64_t samplesWritten_ = 0;
+    std::filesystem::path path;
+    std::ofstream file;
+    std::unique_ptr<SquareSynth> synth;
+    uint64_t samplesWritten = 0;
 };

@@ -16,7 +16,7 @@ constexpr double never = std::numeric_limits<double>::infinity();
 // The device's thread renders the synth; holding its lock keeps it out.
 class DeviceLock {
 public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : device(device) {
+    explicit DeviceLock(SDL_AudioDeviceID locked) : device(locked) {
         if (device) SDL_LockAudioDevice(device);
     }
     ~DeviceLock() {
