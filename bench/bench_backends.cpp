@@ -39,71 +39,73 @@ uint64_t mainThreadWakeUps() {
 }
 
 void NominalBackend::pumpInput(bool looking) {
-    pollClock.push_back(clock_);
-    if (pollClock.size() == keyAtPoll_) {
-        pushKey(key_);
-    } else if (pollClock.size() > keyAtPoll_ && looking) {
+    pollClock.push_back(clockSeconds);
+    if (pollClock.size() == typeAtPoll) {
+        pushKey(keyToType);
+    } else if (pollClock.size() > typeAtPoll && looking) {
         pushKey("\x1b");
     }
 }
 
-void NominalBackend::sleepUntil(double deadline, bool) { clock_ = std::max(clock_, deadline); }
+void NominalBackend::sleepUntil(double deadline, bool) {
+    clockSeconds = std::max(clockSeconds, deadline);
+}
 
 void WatchedBackend::pumpInput(bool looking) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(guard);
         pollWall.push_back(wallSeconds());
     }
-    changed_.notify_all();
-    window_->pumpInput(looking);
+    changed.notify_all();
+    window->pumpInput(looking);
 }
 
 void WatchedBackend::queueTone(const ToneEntry& tone) {
     {
-        std::lock_guard lock(mutex_);
-        tones.push_back({wallSeconds(), window_->now(), tone});
+        std::lock_guard lock(guard);
+        tones.push_back({wallSeconds(), window->now(), tone});
     }
-    changed_.notify_all();
-    window_->queueTone(tone);
+    changed.notify_all();
+    window->queueTone(tone);
 }
 
 void WatchedBackend::record(const PlatformEvent& event) {
     if (event.kind != PlatformEvent::Kind::print) return;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(guard);
         prints.push_back({wallSeconds(), event});
     }
-    changed_.notify_all();
+    changed.notify_all();
 }
 
 std::pair<size_t, double> WatchedBackend::waitForPrint(const std::string& text, size_t after) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(guard);
     for (size_t seen = after;;) {
         for (; seen < prints.size(); ++seen) {
             if (prints[seen].event.text.rfind(text, 0) == 0) return {seen + 1, prints[seen].wall};
         }
-        changed_.wait(lock);
+        changed.wait(lock);
     }
 }
 
 PrintSeen WatchedBackend::print(size_t index) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(guard);
     return prints.at(index);
 }
 
 size_t WatchedBackend::toneCount() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(guard);
     return tones.size();
 }
 
 double WatchedBackend::waitForPolls(size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pollWall.size() >= count; });
+    std::unique_lock lock(guard);
+    changed.wait(lock, [&] { return pollWall.size() >= count; });
     return pollWall[count - 1];
 }
 
 size_t WatchedBackend::waitForTones(size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return tones.size() >= count; });
+    std::unique_lock lock(guard);
+    changed.wait(lock, [&] { return tones.size() >= count; });
     return tones.size();
 }

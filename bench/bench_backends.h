@@ -28,9 +28,9 @@ uint64_t mainThreadWakeUps();
 class NominalBackend : public Backend {
 public:
     NominalBackend(size_t keyAtPoll, std::string key)
-        : keyAtPoll_(keyAtPoll), key_(std::move(key)) {}
-    double now() override { return clock_; }
-    double timeOfDay() override { return 12 * 3600 + clock_; }
+        : typeAtPoll(keyAtPoll), keyToType(std::move(key)) {}
+    double now() override { return clockSeconds; }
+    double timeOfDay() override { return 12 * 3600 + clockSeconds; }
     void pumpInput(bool looking) override;
     void sleepUntil(double deadline, bool) override;
     void idle() override {}
@@ -40,9 +40,9 @@ public:
     std::vector<double> pollClock;  // the clock at each poll
 
 private:
-    size_t keyAtPoll_;
-    std::string key_;
-    double clock_ = 0;
+    size_t typeAtPoll;
+    std::string keyToType;
+    double clockSeconds = 0;
 };
 
 struct PrintSeen {
@@ -60,16 +60,16 @@ struct ToneSeen {
 // poll, print and tone; a driver thread waits on it for what the program shows.
 class WatchedBackend : public Backend {
 public:
-    explicit WatchedBackend(std::unique_ptr<Backend> window) : window_(std::move(window)) {}
-    double now() override { return window_->now(); }
-    double timeOfDay() override { return window_->timeOfDay(); }
+    explicit WatchedBackend(std::unique_ptr<Backend> watched) : window(std::move(watched)) {}
+    double now() override { return window->now(); }
+    double timeOfDay() override { return window->timeOfDay(); }
     void pumpInput(bool looking) override;
     void sleepUntil(double deadline, bool wakeOnKey) override {
-        window_->sleepUntil(deadline, wakeOnKey);
+        window->sleepUntil(deadline, wakeOnKey);
     }
-    void idle() override { window_->idle(); }
+    void idle() override { window->idle(); }
     void queueTone(const ToneEntry& tone) override;
-    void stopSound() override { window_->stopSound(); }
+    void stopSound() override { window->stopSound(); }
     void record(const PlatformEvent& event) override;
 
     // Waits until a print whose text starts with `text` is seen after print
@@ -86,7 +86,7 @@ public:
     std::vector<PrintSeen> prints;
 
 private:
-    std::unique_ptr<Backend> window_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    std::unique_ptr<Backend> window;
+    std::mutex guard;
+    std::condition_variable changed;
 };

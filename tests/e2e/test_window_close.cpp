@@ -42,20 +42,21 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 // A connection to the test's display, speaking for a window manager and a keyboard.
 class XClient {
 public:
-    XClient() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreXError); }
+    XClient() : connection(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreXError); }
     ~XClient() {
-        if (display_) XCloseDisplay(display_);
+        if (connection) XCloseDisplay(connection);
     }
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
-    bool ready() const { return display_ != nullptr; }
+    bool ready() const { return connection != nullptr; }
 
     // The top-level window that the process `pid` says is its own.
     std::optional<Window> windowOf(pid_t pid) {
-        const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+        const Atom pidAtom = XInternAtom(connection, "_NET_WM_PID", False);
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+        if (!XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children,
+                        &count))
             return std::nullopt;
         std::optional<Window> found;
         for (unsigned i = 0; i < count && !found; ++i) {
@@ -63,8 +64,8 @@ public:
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char* value = nullptr;
-            if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &items, &after, &value) == Success &&
+            if (XGetWindowProperty(connection, children[i], pidAtom, 0, 1, False, XA_CARDINAL,
+                                   &type, &format, &items, &after, &value) == Success &&
                 value && items == 1 && format == 32 &&
                 pid_t(*reinterpret_cast<unsigned long*>(value)) == pid) {
                 found = children[i];
@@ -79,7 +80,7 @@ public:
     // when the window cannot be read (not yet mapped, or gone).
     std::optional<int> litPixels(Window window, int x, int y, int width, int height,
                                  unsigned long only = 0) {
-        XImage* image = XGetImage(display_, window, x, y, unsigned(width), unsigned(height),
+        XImage* image = XGetImage(connection, window, x, y, unsigned(width), unsigned(height),
                                   AllPlanes, ZPixmap);
         if (!image) return std::nullopt;
         int count = 0;
@@ -99,21 +100,21 @@ public:
     // A key press and release sent to the window, as the server delivers a typed key.
     void typeKey(Window window, KeySym symbol) {
         XKeyEvent key{};
-        key.display = display_;
+        key.display = connection;
         key.window = window;
-        key.root = DefaultRootWindow(display_);
+        key.root = DefaultRootWindow(connection);
         key.subwindow = None;
         key.time = CurrentTime;
         key.same_screen = True;
-        key.keycode = XKeysymToKeycode(display_, symbol);
+        key.keycode = XKeysymToKeycode(connection, symbol);
         for (const int type : {KeyPress, KeyRelease}) {
             key.type = type;
             XEvent event{};
             event.xkey = key;
-            XSendEvent(display_, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+            XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
                        &event);
         }
-        XFlush(display_);
+        XFlush(connection);
     }
 
     // What a window manager sends when the player closes the window: the
@@ -122,12 +123,12 @@ public:
     // mapped (SDL places a window of its own as it maps it).
     bool placeAt(Window window, int x, int y) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, window, &attributes)) return false;
+        if (!XGetWindowAttributes(connection, window, &attributes)) return false;
         if (attributes.map_state == IsViewable && attributes.x == x && attributes.y == y)
             return true;
         if (attributes.map_state == IsViewable) {
-            XMoveWindow(display_, window, x, y);
-            XFlush(display_);
+            XMoveWindow(connection, window, x, y);
+            XFlush(connection);
         }
         return false;
     }
@@ -136,16 +137,16 @@ public:
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = long(XInternAtom(connection, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XFlush(display_);
+        XSendEvent(connection, window, False, NoEventMask, &event);
+        XFlush(connection);
     }
 
 private:
-    Display* display_;
+    Display* connection;
 };
 
 // The window program started in its own process group in `folder`.

@@ -34,12 +34,12 @@ std::string readWhole(const std::filesystem::path& path) {
 // Reads one flat JSON object: string, number and number-list values.
 class FlatJson {
 public:
-    explicit FlatJson(const std::string& line) : s_(line) {}
+    explicit FlatJson(const std::string& line) : text(line) {}
 
     LogEvent parse() {
         LogEvent event;
         expect('{');
-        if (peek() == '}') return ++at_, event;
+        if (peek() == '}') return ++at, event;
         for (;;) {
             std::string key = string();
             expect(':');
@@ -52,12 +52,12 @@ public:
                     event.strings[key] = value;
                 }
             } else if (c == '[') {
-                ++at_;
+                ++at;
                 while (peek() != ']') {
                     event.codes.push_back(int(number()));
-                    if (peek() == ',') ++at_;
+                    if (peek() == ',') ++at;
                 }
-                ++at_;
+                ++at;
             } else {
                 double value = number();
                 if (key == "t") {
@@ -67,7 +67,7 @@ public:
                 }
             }
             if (peek() == ',') {
-                ++at_;
+                ++at;
                 continue;
             }
             expect('}');
@@ -76,31 +76,31 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() const { throw std::runtime_error("bad log line: " + s_); }
+    [[noreturn]] void fail() const { throw std::runtime_error("bad log line: " + text); }
 
     char peek() {
-        while (at_ < s_.size() && s_[at_] == ' ') ++at_;
-        if (at_ == s_.size()) fail();
-        return s_[at_];
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at == text.size()) fail();
+        return text[at];
     }
 
     void expect(char c) {
         if (peek() != c) fail();
-        ++at_;
+        ++at;
     }
 
     double number() {
         peek();
         size_t used = 0;
-        double value = std::stod(s_.substr(at_), &used);
-        at_ += used;
+        double value = std::stod(text.substr(at), &used);
+        at += used;
         return value;
     }
 
     uint32_t hex4() {
-        if (at_ + 4 > s_.size()) fail();
-        uint32_t value = uint32_t(std::stoul(s_.substr(at_, 4), nullptr, 16));
-        at_ += 4;
+        if (at + 4 > text.size()) fail();
+        uint32_t value = uint32_t(std::stoul(text.substr(at, 4), nullptr, 16));
+        at += 4;
         return value;
     }
 
@@ -108,15 +108,15 @@ private:
         expect('"');
         std::string out;
         for (;;) {
-            if (at_ == s_.size()) fail();
-            char c = s_[at_++];
+            if (at == text.size()) fail();
+            char c = text[at++];
             if (c == '"') return out;
             if (c != '\\') {
                 out += c;
                 continue;
             }
-            if (at_ == s_.size()) fail();
-            char e = s_[at_++];
+            if (at == text.size()) fail();
+            char e = text[at++];
             switch (e) {
                 case 'n':
                     out += '\n';
@@ -135,8 +135,8 @@ private:
                     break;
                 case 'u': {
                     uint32_t code = hex4();
-                    if (code >= 0xD800 && code < 0xDC00 && s_.compare(at_, 2, "\\u") == 0) {
-                        at_ += 2;
+                    if (code >= 0xD800 && code < 0xDC00 && text.compare(at, 2, "\\u") == 0) {
+                        at += 2;
                         code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
                     }
                     out += utf8(code);
@@ -148,8 +148,8 @@ private:
         }
     }
 
-    const std::string& s_;
-    size_t at_ = 0;
+    const std::string& text;
+    size_t at = 0;
 };
 
 struct PngReadDeleter {

@@ -52,8 +52,8 @@ bool toolInstalled(const std::string& name) {
 VirtualDisplay::VirtualDisplay(const std::string& screen) {
     int ready[2];
     if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid = fork();
+    if (pid == 0) {
         close(ready[0]);
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDOUT_FILENO);
@@ -69,21 +69,21 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
     if (!number.empty()) {
-        name_ = ":" + number;
-        setenv("DISPLAY", name_.c_str(), 1);
+        displayName = ":" + number;
+        setenv("DISPLAY", displayName.c_str(), 1);
     }
 }
 
 VirtualDisplay::~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    if (!name_.empty()) unsetenv("DISPLAY");
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid <= 0) return;
+    if (!displayName.empty()) unsetenv("DISPLAY");
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 WindowManager::WindowManager() {
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid = fork();
+    if (pid == 0) {
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
@@ -95,20 +95,20 @@ WindowManager::WindowManager() {
          std::this_thread::sleep_for(20ms)) {
         const auto root = capture({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
         if (root && root->find("window id") != std::string::npos) {
-            ready_ = true;
+            announced = true;
             return;
         }
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
             return;
         }
     }
 }
 
 WindowManager::~WindowManager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 namespace {

@@ -22,11 +22,11 @@ public:
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    bool ready() const { return !name_.empty(); }
+    bool ready() const { return !displayName.empty(); }
 
 private:
-    pid_t pid_ = -1;
-    std::string name_;
+    pid_t pid = -1;
+    std::string displayName;
 };
 
 // A window manager (openbox) on the display DISPLAY names, for what only a window
@@ -38,11 +38,11 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
     // Once it has announced itself on the root window.
-    bool ready() const { return ready_; }
+    bool ready() const { return announced; }
 
 private:
-    pid_t pid_ = -1;
-    bool ready_ = false;
+    pid_t pid = -1;
+    bool announced = false;
 };
 
 // The window as the X server shows it, 0xRRGGBB per pixel.
