@@ -38,7 +38,7 @@ const std::string noPairLf =
     ":4:1: error: Input past end of file: there is no pair after the first line, which is not "
     "played (a title): add pairs of phrase, comma, category, one pair a line; " +
     lfAlone;
-const std::string outside = "; --fix writes only inside the library folder";
+const std::string outside = "; --fix writes only inside the library's folder";
 // The plain check's warning for an entry whose real path is outside the library.
 std::string leadsOut(const std::string& place, const std::string& name, const std::string& how) {
     return place + ": warning: \"" + name + "\" leads out of the library's folder " + how +
@@ -134,7 +134,7 @@ const std::vector<HostileCase>& hostileCases() {
          andThen(index("a.txt\r\n"), link("../../home/.bashrc", "a.txt")),
          1,
          {leadsOut("vextrel.ini:1:1", "a.txt", byLink), "a.txt" + noPairLf},
-         {"a.txt: not changed: it leads outside the library, through a symbolic link, to "
+         {"a.txt: not changed: it leads out of the library's folder through a symbolic link, to "
           "\"{root}/home/.bashrc\"" +
           outside},
          {}},
@@ -146,7 +146,7 @@ const std::vector<HostileCase>& hostileCases() {
                  }),
          1,
          {leadsOut("vextrel.ini:1:1", "a.txt", byLink), "a.txt" + noPairLf},
-         {"a.txt: not changed: it leads outside the library, through a symbolic link, to "
+         {"a.txt: not changed: it leads out of the library's folder through a symbolic link, to "
           "\"{root}/home/.bashrc\"" +
           outside},
          {}},
@@ -154,7 +154,8 @@ const std::vector<HostileCase>& hostileCases() {
          andThen(index("sub/.bashrc\r\n"), link("../../home", "sub")),
          1,
          {leadsOut("vextrel.ini:1:1", "sub/.bashrc", byLink), "sub/.bashrc" + noPairLf},
-         {"sub/.bashrc: not changed: it leads outside the library, through a symbolic link, to "
+         {"sub/.bashrc: not changed: it leads out of the library's folder through a symbolic link, "
+          "to "
           "\"{root}/home/.bashrc\"" +
           outside},
          {}},
@@ -163,7 +164,7 @@ const std::vector<HostileCase>& hostileCases() {
          1,
          {leadsOut("vextrel.ini:1:1", "../../home/.bashrc", "by \"..\""),
           "../../home/.bashrc" + noPairLf},
-         {"../../home/.bashrc: not changed: it leads outside the library, by \"..\", to "
+         {"../../home/.bashrc: not changed: it leads out of the library's folder by \"..\", to "
           "\"{root}/home/.bashrc\"" +
           outside},
          {}},
@@ -175,7 +176,7 @@ const std::vector<HostileCase>& hostileCases() {
           "the file has it",
           leadsOut("vextrel.ini:1:1", "..\\..\\HOME\\.BASHRC", "by \"..\""),
           "..\\..\\HOME\\.BASHRC" + noPairLf},
-         {"..\\..\\HOME\\.BASHRC: not changed: it leads outside the library, by \"..\", to "
+         {"..\\..\\HOME\\.BASHRC: not changed: it leads out of the library's folder by \"..\", to "
           "\"{root}/home/.bashrc\"" +
           outside},
          {}},
@@ -184,7 +185,8 @@ const std::vector<HostileCase>& hostileCases() {
          1,
          {leadsOut("vextrel.ini:1:1", "{root}/home/.bashrc", "as an absolute path"),
           "{root}/home/.bashrc" + noPairLf},
-         {"{root}/home/.bashrc: not changed: it leads outside the library, as an absolute path, "
+         {"{root}/home/.bashrc: not changed: it leads out of the library's folder as an absolute "
+          "path, "
           "to \"{root}/home/.bashrc\"" +
           outside},
          {}},
@@ -205,7 +207,8 @@ const std::vector<HostileCase>& hostileCases() {
          {leadsOut("vextrel.ini", "vextrel.ini", byLink),
           "vextrel.ini:1:1: error: Path not found: the folder \"# rcexport PATH=$HOME\" in the "
           "name \"# rcexport PATH=$HOME/bin:$PATHalias ll=ls\" does not exist"},
-         {"vextrel.ini: not changed: it leads outside the library, through a symbolic link, to "
+         {"vextrel.ini: not changed: it leads out of the library's folder through a symbolic link, "
+          "to "
           "\"{root}/home/.bashrc\"" +
           outside},
          {}},

@@ -197,9 +197,9 @@ std::optional<std::string> outOfReach(const fs::path& folder, const ReadFile& fi
     const auto reach = reachOfEntry(file.name, folder, file.path);
     if (!reach) return "where it leads cannot be told";
     if (reach->way != EntryReach::Way::inside) {
-        return "it leads outside the library, " + reachWords(reach->way) + ", to \"" +
+        return "it leads out of the library's folder " + reachWords(reach->way) + ", to \"" +
                printableName(reach->leadsTo.string()) +
-               "\"; --fix writes only inside the library folder";
+               "\"; --fix writes only inside the library's folder";
     }
     std::error_code error;
     if (file.isIndex && fs::is_symlink(folder / file.path, error)) {
