@@ -12,7 +12,9 @@ leaves no fault behind, and the next run brings each copy back in line with the
 checkout before it starts. A fault is one change on one line: a comparison
 flipped or moved by one, && and || swapped, an arithmetic operator swapped, a
 number moved by one, true and false swapped, a condition negated, a statement
-dropped. A fault that does not compile is not counted. The sample is the N
+dropped. A fault that the compiler refuses is not counted; one that makes a
+build step fail (the font or icon generator, the listing of the tests) is
+caught. The tests are `ctest -L 'unit|e2e'` once the tests have labels. The sample is the N
 faults that rank lowest by a hash of the seed, the file, the line's text and
 the change, so a fault keeps its place in the sample while other lines change.
 """
@@ -347,9 +349,11 @@ class Worker:
         lines[mutant.line - 1] = text[:mutant.start] + mutant.replacement + text[mutant.end:]
         try:
             target.write_bytes("\n".join(lines).encode("utf-8", "surrogateescape"))
-            code, _ = self.run(["cmake", "--build", str(self.build), f"-j{self.threads}"])
+            code, out = self.run(["cmake", "--build", str(self.build), f"-j{self.threads}"])
             if code != 0:
-                return "uncompiled", ""
+                # A generator run at build time (font, icons) or the tests' listing can
+                # catch the fault too; only the compiler's refusal means it did not compile.
+                return ("uncompiled", "") if re.search(r"\berror:", out) else ("killed (build)", "")
             outcome, test = self.run_tests(window_tests and WINDOW_FILES.match(mutant.path))
             return {"passed": "survived", "failed": "killed", "timeout": "killed (timeout)"}[outcome], test
         finally:
@@ -372,6 +376,7 @@ def main():
     parser.add_argument("--window", action="store_true", help="faults in the window backend also run the window tests")
     parser.add_argument("--work", type=Path, default=ROOT / "build-mutate", help="folder of the copies and results")
     parser.add_argument("--list", action="store_true", help="print the sample and stop")
+    parser.add_argument("--match", help="only faults whose line 'PATH:LINE: kind: ...' matches this regular expression")
     parser.add_argument("--out", type=Path, help="results as JSON (default: WORK/results-SEED.json)")
     args = parser.parse_args()
     if args.jobs * args.threads > 6:
@@ -383,6 +388,10 @@ def main():
     workers[0].configure()
     files = candidate_files(workers[0].build, args.files)
     mutants = sorted(all_mutants(files, args.seed), key=lambda m: m.rank)
+    if args.match:
+        lines = {p: (ROOT / p).read_text(encoding="utf-8", errors="surrogateescape").split("\n") for p in files}
+        mutants = [m for m in mutants
+                   if re.search(args.match, f"{m.path}:{m.line}: {m.describe(lines[m.path][m.line - 1])}")]
     total = len(mutants)
     sample = sorted(mutants[:args.count], key=lambda m: (m.path, m.line, m.start))
     source = {p: (ROOT / p).read_text(encoding="utf-8", errors="surrogateescape").split("\n") for p in files}
