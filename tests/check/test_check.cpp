@@ -105,6 +105,14 @@ const std::vector<CheckCase>& checkCases() {
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nSUN,WEATHER\n"}},
          {"a.txt:3:1: error: Input past end of file: the file ends inside a pair; " + lfAlone},
          1},
+        // The one CR LF ends the file: the line ends are mixed, not LF alone.
+        {"a lone LF, then the only CR LF at the very end",
+         {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\nSUN,WEATHER\r\n"}},
+         {"a.txt:3:1: error: Input past end of file: the file ends inside a pair; 1 line ends in "
+          "LF alone (the first is line 1), which the game does not take as a line end: such a "
+          "line runs into the next; save the file with CR LF line ends" +
+          mend},
+         1},
         {"an empty line after the last pair",
          {{"vextrel.ini", "a.txt\r\n"}, {"a.txt", "Title\r\nSUN,WEATHER\r\n\r\n"}},
          {"a.txt:4:1: error: Input past end of file: an empty line (line 3) after the last "
