@@ -11,11 +11,24 @@
 #include "check/library_report.h"
 #include "support/headless_run.h"
 
+// AddressSanitizer keeps its own operator new, which a replacement would mismatch.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXTREL_COUNTS_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXTREL_COUNTS_NEW 0
+#endif
+#endif
+#ifndef VEXTREL_COUNTS_NEW
+#define VEXTREL_COUNTS_NEW 1
+#endif
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<size_t> allocatedBytes{0};
 }  // namespace
 
+#if VEXTREL_COUNTS_NEW
 void* operator new(size_t size) {
     if (counting) allocatedBytes += size;
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
@@ -31,6 +44,7 @@ void operator delete(void* block) noexcept { std::free(block); }
 #pragma GCC diagnostic pop
 #endif
 void operator delete(void* block, size_t) noexcept { ::operator delete(block); }
+#endif
 
 namespace {
 
@@ -64,6 +78,7 @@ size_t bytesToCheck(const std::string& index, const std::string& phrases) {
 }
 
 TEST(LibraryCheckCost, GrowsLinearlyWithTheFile) {
+    if (!VEXTREL_COUNTS_NEW) GTEST_SKIP() << "operator new is the sanitizer's, not counted";
     struct Case {
         const char* name;
         std::string index;
