@@ -42,6 +42,7 @@ void printLabelled(int row, const std::string& label, const std::string& value, 
 void drawBoard(const GameState& state, RoundState& round) {
     clearScreen();
     printLabelled(27, "Player's Name: ", state.guesserName, 10);
+    // "Catergory" is how the board has always spelt it; players know it so.
     printLabelled(28, "Catergory: ", state.category, 13);
     drawGallows();
     drawLine(1, 11, 610, 11, ruleColour);

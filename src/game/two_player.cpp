@@ -76,6 +76,7 @@ void playTurns(GameState& state, Scores& scores) {
         printText(setterName, PrintEnd::none);
         printText(": ", PrintEnd::none);
         const std::string typedPhrase = readLine("");
+        // Spelt as on the round's board.
         state.category = readLine("Catergory: ");
         if (state.category.empty()) state.category = "Not given";
         state.phrase = upperCased(typedPhrase);

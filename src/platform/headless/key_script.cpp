@@ -7,23 +7,27 @@
 
 #include "platform/command_line.h"
 #include "platform/font.h"
+#include "platform/key_table.h"
 #include "platform/utf8.h"
 
 namespace {
 
-std::string scanKey(int scanCode) { return std::string(1, '\0') + char(scanCode); }
-
+// The script's names for the keys that give a code without typing a character.
 const std::map<std::string, std::string>& namedKeys() {
     static const std::map<std::string, std::string> keys = [] {
-        std::map<std::string, std::string> k = {
-            {"esc", "\x1b"},       {"enter", "\r"},       {"bksp", "\b"},
-            {"tab", "\t"},         {"lb", "{"},           {"f11", scanKey(133)},
-            {"f12", scanKey(134)}, {"home", scanKey(71)}, {"up", scanKey(72)},
-            {"pgup", scanKey(73)}, {"left", scanKey(75)}, {"right", scanKey(77)},
-            {"end", scanKey(79)},  {"down", scanKey(80)}, {"pgdn", scanKey(81)},
-            {"ins", scanKey(82)},  {"del", scanKey(83)},
+        const std::pair<const char*, NamedKey> names[] = {
+            {"esc", NamedKey::escape},  {"enter", NamedKey::enter}, {"bksp", NamedKey::backspace},
+            {"tab", NamedKey::tab},     {"f1", NamedKey::f1},       {"f2", NamedKey::f2},
+            {"f3", NamedKey::f3},       {"f4", NamedKey::f4},       {"f5", NamedKey::f5},
+            {"f6", NamedKey::f6},       {"f7", NamedKey::f7},       {"f8", NamedKey::f8},
+            {"f9", NamedKey::f9},       {"f10", NamedKey::f10},     {"f11", NamedKey::f11},
+            {"f12", NamedKey::f12},     {"home", NamedKey::home},   {"up", NamedKey::up},
+            {"pgup", NamedKey::pageUp}, {"left", NamedKey::left},   {"right", NamedKey::right},
+            {"end", NamedKey::end},     {"down", NamedKey::down},   {"pgdn", NamedKey::pageDown},
+            {"ins", NamedKey::insert},  {"del", NamedKey::del},
         };
-        for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = scanKey(58 + f);
+        std::map<std::string, std::string> k = {{"lb", "{"}};
+        for (const auto& [name, key] : names) k[name] = keyCodes(key);
         return k;
     }();
     return keys;
