@@ -103,31 +103,40 @@ bool miss(const WindowProgram& program, const std::string& letter) {
                           [](const WindowShot& shot) { return shot.cellPixels(11, 1) == 0; });
 }
 
-struct SoundRun {
+// The window program on a display of its own, in a folder holding the small
+// library, its stderr in errors.txt and, on the disk driver, its sound in sound.raw.
+struct WindowRun {
     VirtualDisplay display;
     ScratchDir dir;
     fs::path sound = dir.path / "sound.raw";
+    fs::path errors = dir.path / "errors.txt";
     WindowProgram program;
 
-    SoundRun() {
+    explicit WindowRun(const std::string& audioDriver = "dummy",
+                       std::vector<std::pair<std::string, std::string>> environment = {}) {
         dir.write("vextrel.ini", libraryIndex);
         dir.write("p.txt", libraryPhrases);
-        program = startWindowProgram(VEXTREL_WINDOW,
-                                     {.folder = dir.path,
-                                      .audioDriver = "disk",
-                                      .environment = {{"SDL_DISKAUDIOFILE", sound.string()}}});
+        environment.emplace_back("SDL_DISKAUDIOFILE", sound.string());
+        program = startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path,
+                                                      .audioDriver = audioDriver,
+                                                      .environment = environment,
+                                                      .errors = errors});
     }
-    ~SoundRun() {
-        if (program.pid > 0) {
-            kill(program.pid, SIGTERM);
-            exitStatus(program);
-        }
+    ~WindowRun() {
+        if (program.pid > 0) end();
+    }
+    // Asks the program to end, as the desktop does at log-out; its exit status.
+    std::optional<int> end() {
+        kill(program.pid, SIGTERM);
+        const std::optional<int> status = exitStatus(program);
+        program.pid = -1;
+        return status;
     }
 };
 
 TEST(WindowSound, AnOpenDeviceGoesSilentOnAltMAndIsLetGoOnceQuiet) {
     if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    SoundRun run;
+    WindowRun run("disk");
     ASSERT_TRUE(run.display.ready());
     ASSERT_FALSE(run.program.window.empty());
     ASSERT_TRUE(reachBoard(run.program));
@@ -165,7 +174,7 @@ TEST(WindowSound, AnOpenDeviceGoesSilentOnAltMAndIsLetGoOnceQuiet) {
 
 TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
     if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    SoundRun run;
+    WindowRun run("disk");
     ASSERT_TRUE(run.display.ready());
     ASSERT_FALSE(run.program.window.empty());
     ASSERT_TRUE(reachBoard(run.program));
@@ -180,9 +189,7 @@ TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
                            [](int16_t s) { return s != 0; });
     }));
     std::this_thread::sleep_for(500ms);
-    kill(run.program.pid, SIGTERM);
-    EXPECT_EQ(exitStatus(run.program), std::optional<int>(0));
-    run.program.pid = -1;
+    EXPECT_EQ(run.end(), std::optional<int>(0));
 
     const std::vector<int16_t> samples = samplesOf(run.sound);
     ASSERT_GT(samples.size(), size_t(4096));
@@ -206,12 +213,9 @@ TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
 // would be many more.
 TEST(WindowWakeUps, FewAtAPromptAndInTheTitleAnimation) {
     if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.ready());
-    ScratchDir dir;
-    dir.write("vextrel.ini", libraryIndex);
-    dir.write("p.txt", libraryPhrases);
-    const WindowProgram program = startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path});
+    WindowRun run;
+    ASSERT_TRUE(run.display.ready());
+    const WindowProgram& program = run.program;
     ASSERT_FALSE(program.window.empty());
     struct Case {
         const char* where;
@@ -231,8 +235,7 @@ TEST(WindowWakeUps, FewAtAPromptAndInTheTitleAnimation) {
         std::this_thread::sleep_for(1s);
         EXPECT_LE(sleepsPerSecond(program.pid, 2), c.most) << c.where;
     }
-    kill(program.pid, SIGTERM);
-    EXPECT_EQ(exitStatus(program), std::optional<int>(0));
+    EXPECT_EQ(run.end(), std::optional<int>(0));
 }
 
 // Without a window manager each toggle of fullscreen waits in SDL; presses
@@ -240,15 +243,9 @@ TEST(WindowWakeUps, FewAtAPromptAndInTheTitleAnimation) {
 // on its key and the prompt after it takes the next.
 TEST(WindowKeyFlood, FiveHundredAltEntersWithoutAWindowManagerLeaveTheTitleFree) {
     if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.ready());
-    ScratchDir dir;
-    dir.write("vextrel.ini", libraryIndex);
-    dir.write("p.txt", libraryPhrases);
-    const fs::path errors = dir.path / "errors.txt";
-    const WindowProgram program = startWindowProgram(
-        VEXTREL_WINDOW,
-        {.folder = dir.path, .environment = {{"VEXTREL_WINDOW_STATS", "1"}}, .errors = errors});
+    WindowRun run("dummy", {{"VEXTREL_WINDOW_STATS", "1"}});
+    ASSERT_TRUE(run.display.ready());
+    const WindowProgram& program = run.program;
     ASSERT_FALSE(program.window.empty());
     ASSERT_TRUE(waitUntilShown(program, titleAnimationRuns));
     // Presses 5 ms apart: SDL takes presses with no time between them for the
@@ -261,9 +258,11 @@ TEST(WindowKeyFlood, FiveHundredAltEntersWithoutAWindowManagerLeaveTheTitleFree)
     // window remapped for fullscreen may also lose the focus.
     EXPECT_TRUE(capture({"xdotool", "windowfocus", "--sync", program.window}) &&
                 typeKeys({"x", "Escape"}));
+    // No close request: only the Esc can end it in time.
     EXPECT_EQ(exitStatus(program), std::optional<int>(0)) << "the prompt was not reached";
+    run.program.pid = -1;
 
-    std::ifstream in(errors);
+    std::ifstream in(run.errors);
     std::stringstream text;
     text << in.rdbuf();
     const std::string stats = "vextrel: window stats: ";
