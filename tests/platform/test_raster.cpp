@@ -12,6 +12,7 @@
 
 #include "platform/raster.h"
 #include "platform/services.h"
+#include "platform/text.h"
 #include "support/test_backend.h"
 
 namespace {
@@ -75,6 +76,34 @@ TEST_F(RasterTest, GenerationMovesOnlyWhenSomethingChanges) {
     EXPECT_EQ(frame.generation, settled);
     setPixel(frame, 10, 10, 6);
     EXPECT_GT(frame.generation, settled);
+}
+
+// Whatever changes the picture moves the generation, which is how a backend knows
+// to present again: each operation on a frame that holds a presented pixel.
+TEST(FrameGeneration, EveryChangeOfThePictureMovesIt) {
+    struct Case {
+        const char* what;
+        void (*change)(Frame&);
+    };
+    const Case cases[] = {
+        {"a pixel", [](Frame& f) { setPixel(f, 20, 20, 3); }},
+        {"a line", [](Frame& f) { rasterLine(f, 0, 0, 30, 5, 3); }},
+        {"a box", [](Frame& f) { rasterBox(f, 30, 30, 40, 40, 3); }},
+        {"a circle", [](Frame& f) { rasterCircle(f, 100, 100, 9, 3); }},
+        {"a fill", [](Frame& f) { rasterFill(f, 300, 300, 3, 3); }},
+        {"a character", [](Frame& f) { drawCell(f, 5, 5, 'A', 3); }},
+        {"a scroll", [](Frame& f) { scrollUp(f, 16); }},
+        {"blanking", [](Frame& f) { blankFrame(f); }},
+        {"a reset", [](Frame& f) { resetFrame(f); }},
+    };
+    for (const Case& c : cases) {
+        auto frame = std::make_unique<Frame>();
+        setPixel(*frame, 10, 100, 12);
+        presentDone(*frame);
+        const uint64_t before = frame->generation;
+        c.change(*frame);
+        EXPECT_GT(frame->generation, before) << "case=" << c.what;
+    }
 }
 
 // Clearing is an erase of every pixel: what was lit still shows until the present.
