@@ -2,6 +2,7 @@
 // balloon colours of each run of fifteen cycles, the corner blanking and the end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/services.h"
 #include "support/test_backend.h"
+#include "title/lettering.h"
 #include "title/title_sequence.h"
 
 namespace {
@@ -27,6 +29,12 @@ constexpr double pauseStepSeconds = 40e-6;
 // when the test says.
 struct TitleBackend : TestBackend {
     int polls = 0;
+    // Each reseed reads the time of day.
+    int reseeds = 0;
+    double timeOfDay() override {
+        ++reseeds;
+        return TestBackend::timeOfDay();
+    }
     // Presenting at every poll leaves only the frame's own drawing in `lit`.
     bool presentAtPoll = false;
     std::function<void(int poll)> atPoll;
@@ -89,6 +97,9 @@ TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
         {1, 0, 10, Part::figure, "y=1 left hand"},
         {1, 15, 10, Part::figure, "y=1 right hand"},
         {1, 16, 10, Part::nothing, "y=1 right of the right hand"},
+        {1, 3, 12, Part::figure, "y=1 left arm halfway"},
+        {1, 10, 12, Part::figure, "y=1 right arm halfway"},
+        {1, 7, 17, Part::nothing, "y=1 beside the hip"},
         {firstWalkPoll, 6, 425, Part::figure, "x=6 head top"},
         {firstWalkPoll, 1, 430, Part::figure, "x=6 head left"},
         {firstWalkPoll, 6, 450, Part::figure, "x=6 hip"},
@@ -109,6 +120,8 @@ TEST(TitleAnimation, FramesFollowTheDescentAndWalkTables) {
         {pollOfWalkX(300), 300, 461, Part::nothing, "x=300 below the hip"},
         {pollOfWalkX(300), 294, 440, Part::figure, "x=300 left hand"},
         {pollOfWalkX(300), 293, 440, Part::nothing, "x=300 left of the left hand"},
+        {pollOfWalkX(300), 310, 440, Part::nothing, "x=300 right of the right hand"},
+        {pollOfWalkX(300), 299, 451, Part::figure, "x=300 left leg below the hip"},
         {pollOfWalkX(300), 309, 440, Part::string, "x=300 string at the hand"},
         {pollOfWalkX(300), 313, 415, Part::balloon, "x=300 balloon right"},
         {pollOfWalkX(300), 309, 409, Part::nothing, "x=300 above the balloon"},
@@ -258,4 +271,47 @@ TEST(TitleAnimation, TheFirstFrameFollowsThePromptWithoutAPause) {
     showTitleSequence();
     ASSERT_GT(lastPromptPrint, 0);
     EXPECT_NEAR(firstPoll - lastPromptPrint, (50 + 111) * pauseStepSeconds, 1e-9);
+}
+
+// The letter colours are drawn after a reseed, and every frame of the figure
+// reseeds once for its colour.
+TEST(TitleAnimation, ReseedsBeforeTheLettersAndOnceEveryFrame) {
+    TitleBackend& b = freshBackend<TitleBackend>();
+    int reseedsAtClear = -1;
+    std::vector<int> reseedsAtPoll;
+    b.atEvent = [&](const PlatformEvent& e) {
+        if (e.kind == PlatformEvent::Kind::clear && reseedsAtClear < 0) reseedsAtClear = b.reseeds;
+    };
+    b.atPoll = [&](int) { reseedsAtPoll.push_back(b.reseeds); };
+    b.keysAtPoll = [](int poll) {
+        return poll == firstWalkPoll + 3 ? std::vector<std::string>{"x"}
+                                         : std::vector<std::string>{};
+    };
+    showTitleSequence();
+    EXPECT_GE(reseedsAtClear, 1);
+    ASSERT_EQ(reseedsAtPoll.size(), size_t(firstWalkPoll + 3));
+    EXPECT_EQ(reseedsAtPoll[0], reseedsAtClear + 1);
+    for (size_t i = 1; i < reseedsAtPoll.size(); ++i) {
+        EXPECT_EQ(reseedsAtPoll[i] - reseedsAtPoll[i - 1], 1) << "case=poll " << i + 1;
+    }
+}
+
+// 9000 steps before the screen is cleared, then 50 after every dot of the word,
+// then 50 and 20000 before the credit line's first print.
+TEST(TitleAnimation, TheWordTakesFiftyStepsADot) {
+    const TestBackend& counting = freshTestBackend();
+    drawTitleWord({3, 4, 5, 6, 9, 10, 11}, 1);
+    const double dots = std::round(counting.clock / pauseStepSeconds);
+
+    TitleBackend& b = freshBackend<TitleBackend>();
+    double cleared = -1, firstCredit = -1;
+    b.atEvent = [&](const PlatformEvent& e) {
+        if (e.kind == PlatformEvent::Kind::clear && cleared < 0) cleared = b.clock;
+        if (e.kind == PlatformEvent::Kind::print && e.row == 25 && firstCredit < 0)
+            firstCredit = b.clock;
+    };
+    b.keysAtPoll = [](int) { return std::vector<std::string>{"x"}; };
+    showTitleSequence();
+    EXPECT_NEAR(cleared, 9000 * pauseStepSeconds, 1e-9);
+    EXPECT_NEAR(firstCredit - cleared, (50 * dots + 50 + 20000) * pauseStepSeconds, 1e-9);
 }
