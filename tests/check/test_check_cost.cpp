@@ -1,50 +1,13 @@
 // The checker's cost grows with the size of the library, not with pairs times
 // size: measured as the bytes it allocates (every copy of a file's bytes, every
-// index of its lines), counted by this test program's operator new.
+// index of its lines), counted by the test programs' operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "check/library_report.h"
+#include "support/counted_heap.h"
 #include "support/headless_run.h"
-
-// AddressSanitizer keeps its own operator new, which a replacement would mismatch.
-#if defined(__SANITIZE_ADDRESS__)
-#define VEXTREL_COUNTS_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEXTREL_COUNTS_NEW 0
-#endif
-#endif
-#ifndef VEXTREL_COUNTS_NEW
-#define VEXTREL_COUNTS_NEW 1
-#endif
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<size_t> allocatedBytes{0};
-}  // namespace
-
-#if VEXTREL_COUNTS_NEW
-void* operator new(size_t size) {
-    if (counting) allocatedBytes += size;
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-// GCC takes the replaced operator's free for a mismatch with the operator new it replaces.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* block) noexcept { std::free(block); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-void operator delete(void* block, size_t) noexcept { ::operator delete(block); }
-#endif
 
 namespace {
 
@@ -69,16 +32,15 @@ size_t bytesToCheck(const std::string& index, const std::string& phrases) {
     ScratchDir dir;
     dir.write("vextrel.ini", index);
     dir.write("a.txt", phrases);
-    allocatedBytes = 0;
-    counting = true;
+    startCountingHeap();
     const CheckReport report = checkLibrary(dir.path);
-    counting = false;
+    const size_t bytes = stopCountingHeap().bytes;
     EXPECT_FALSE(report.findings.empty());
-    return allocatedBytes;
+    return bytes;
 }
 
 TEST(LibraryCheckCost, GrowsLinearlyWithTheFile) {
-    if (!VEXTREL_COUNTS_NEW) GTEST_SKIP() << "operator new is the sanitizer's, not counted";
+    if (!heapCounted) GTEST_SKIP() << "operator new is the sanitizer's, not counted";
     struct Case {
         const char* name;
         std::string index;

@@ -2,13 +2,12 @@
 // totals over many tones, and no clicks where sound starts, stops or changes.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "platform/synth.h"
+#include "support/counted_heap.h"
 
 namespace {
 
@@ -202,35 +201,17 @@ TEST(Synth, NoClicksAtNoteBoundaries) {
 
 }  // namespace
 
-// Memory taken or given back while `counting`, across this whole test program.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> heapCalls{0};
-}  // namespace
-
-void* operator new(size_t bytes) {
-    if (counting) ++heapCalls;
-    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    if (counting && p) ++heapCalls;
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-
 // The audio device's thread renders while the program queues: rendering must
 // neither take nor give back memory, which could wait on the program's thread.
 TEST(Synth, RenderingTakesAndFreesNoMemory) {
+    if (!heapCounted) GTEST_SKIP() << "operator new is the sanitizer's, not counted";
     SquareSynth synth;
     std::vector<int16_t> out(512);
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 100; ++i) pushTone(synth, 200 + i, 0.001);
-        counting = true;
-        heapCalls = 0;
+        startCountingHeap();
         for (int buffer = 0; buffer < 20; ++buffer) renderSamples(synth, out.data(), out.size());
-        counting = false;
-        EXPECT_EQ(heapCalls, 0) << "round=" << round;
+        EXPECT_EQ(stopCountingHeap().calls, 0u) << "round=" << round;
         EXPECT_EQ(tonesPending(synth), 0u) << "round=" << round;
     }
 }
