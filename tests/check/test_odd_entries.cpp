@@ -80,22 +80,23 @@ const std::vector<OddCase>& oddCases() {
                                              "bytes, more than the 255 a file system takes"};
          },
          1},
-        // ESC ] 0 ; ... BEL sets a terminal's title, ESC [ 2 J clears it, and U+009B
-        // (C2 9B) is the one-character form of ESC [.
+        // ESC ] 0 ; ... BEL sets a terminal's title, ESC [ 2 J clears it, U+009B
+        // (C2 9B) is the one-character form of ESC [, DEL is a control too; the
+        // letter e-acute (C3 A9) is a character and stays.
         {"terminal controls in a file's name",
          [](const Library& h) {
              const std::string name =
                  "\x1b]0;T\x07\x1b[2J\xc2\x9b"
-                 "1m x.txt";
+                 "1m\x7f \xc3\xa9.txt";
              h.write("vextrel.ini", name + "\r\n");
              h.write(name, "T\r\nA,B\r\nC\r\n");
          },
          [](const Library&) {
              // Each control byte shows as its code page 437 glyph: 1B as U+2190, 07 as
-             // U+2022, C2 as U+252C, 9B as U+00A2.
+             // U+2022, C2 as U+252C, 9B as U+00A2, 7F as U+2302.
              const std::string shown =
                  "\u2190]0;T\u2022\u2190[2J\u252c\u00a2"
-                 "1m x.txt";
+                 "1m\u2302 \u00e9.txt";
              return std::vector<std::string>{
                  shown +
                      ":3:1: error: Input past end of file: line 3 holds the phrase \"C\" "
