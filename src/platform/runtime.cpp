@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/printable.h"
+
 namespace {
 Backend* installed = nullptr;
 }
@@ -26,7 +28,7 @@ Backend& backend() {
 void recordEvent(const PlatformEvent& event) { backend().record(event); }
 
 std::string fatalPlaceLine(const std::string& message, const FilePlace& place) {
-    std::string where = place.file;
+    std::string where = printableName(place.file);
     if (place.line > 0)
         where += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
     return "vextrel: " + where + ": " + message +

@@ -18,6 +18,10 @@ TEST(FatalPlaceLine, NamesFileLineAndColumnOrTheFileAloneAndTheChecker) {
         {{"vextrel.ini", 0, 0},
          "vextrel: vextrel.ini: Input past end of file (run vextrel-check to see why and how to "
          "mend it)"},
+        // A name's control bytes reach the terminal as their glyphs, never as controls.
+        {{"a\x1b]0;x\x07.txt", 2, 1},
+         "vextrel: a\u2190]0;x\u2022.txt:2:1: Input past end of file (run vextrel-check to see "
+         "why and how to mend it)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fatalPlaceLine("Input past end of file", c.place), c.line) << "case=" << c.line;

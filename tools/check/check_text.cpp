@@ -39,23 +39,6 @@ std::string hexByte(char byte) {
     return {digits[code >> 4], digits[code & 15]};
 }
 
-std::string printableName(const std::string& name) {
-    std::string out;
-    for (size_t i = 0; i < name.size();) {
-        const auto character = utf8CharacterAt(name, i);
-        const bool control = !character || character->codePoint < 0x20 ||
-                             (character->codePoint >= 0x7F && character->codePoint < 0xA0);
-        if (control) {
-            out += boardText(name.substr(i, 1));
-            ++i;
-        } else {
-            out.append(name, i, character->length);
-            i += character->length;
-        }
-    }
-    return out;
-}
-
 std::string formatPlace(const FilePlace& place) {
     const std::string file = printableName(place.file);
     if (place.line == 0) return file;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/printable.h"
 #include "shared/file_place.h"
 
 inline constexpr char endOfFileMark = 26;
@@ -27,12 +28,6 @@ std::optional<uint8_t> codePage437Byte(uint32_t codePoint);
 std::string timesFirstHere(size_t count);
 // Two hexadecimal digits.
 std::string hexByte(char byte);
-
-// A file or folder name made safe for a terminal: UTF-8 characters pass, but
-// every control character (C0, DEL, C1) and every byte that is not UTF-8 shows
-// as its code page 437 glyph, as the board shows bytes; so no escape sequence in
-// a name reaches the terminal.
-std::string printableName(const std::string& name);
 
 // "FILE:LINE:COLUMN", or "FILE" for a whole file; the name printable.
 std::string formatPlace(const FilePlace& place);
