@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -114,11 +114,12 @@ int statusAfterOutput(const std::string& program, int status) {
 }
 
 std::optional<double> plainSeconds(const std::string& text) {
-    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.';
-    });
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (!plain || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return parsed;
+    const bool plain = !text.empty() && std::count(text.begin(), text.end(), '.') <= 1 &&
+                       std::any_of(text.begin(), text.end(), [](char c) { return c != '.'; }) &&
+                       std::all_of(text.begin(), text.end(),
+                                   [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    // Digits and one point read the same in every locale the program runs in
+    // (it never sets one); the web build's library has no from_chars for doubles.
+    if (!plain) return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
 }

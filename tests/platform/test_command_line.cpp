@@ -153,7 +153,7 @@ TEST(CommandLine, PlainSecondsTakeDigitsAndOnePointOnly) {
         {"2", 2.0},           {"0.25", 0.25},        {".5", 0.5},
         {"3.", 3.0},          {"", std::nullopt},    {"-1", std::nullopt},
         {"+1", std::nullopt}, {"1e3", std::nullopt}, {"1.2.3", std::nullopt},
-        {" 1", std::nullopt}, {"inf", std::nullopt},
+        {".", std::nullopt},  {" 1", std::nullopt},  {"inf", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(plainSeconds(c.text), c.seconds) << "text=" << c.text;
 }
