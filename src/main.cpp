@@ -21,11 +21,18 @@ namespace {
 
 constexpr int badUsageStatus = 2;
 
-const char* const usage =
-    "usage: vextrel [OPTION]... [FOLDER]\n"
-    "Plays the phrase library (vextrel.ini and the files it names) in FOLDER, or else\n"
-    "the first one found in the current folder, $XDG_DATA_HOME/vextrel (by default\n"
-    "~/.local/share/vextrel), the bundled library, then each $XDG_DATA_DIRS/vextrel.\n"
+// Where the game looks for a library differs on Windows.
+const char* const lookup =
+    onWindows ? "the first one found in the current folder, %APPDATA%\\Vextrel, then the bundled\n"
+                "library (library\\ beside the program).\n"
+              : "the first one found in the current folder, $XDG_DATA_HOME/vextrel (by default\n"
+                "~/.local/share/vextrel), the bundled library, then each $XDG_DATA_DIRS/vextrel.\n";
+
+const std::string usage =
+    std::string(
+        "usage: vextrel [OPTION]... [FOLDER]\n"
+        "Plays the phrase library (vextrel.ini and the files it names) in FOLDER, or else\n") +
+    lookup +
     "\n"
     "  --fullscreen     start fullscreen\n"
     "  --scale N        open the window at N times 640 x 480 (N from 1 to 16; by\n"

@@ -33,8 +33,16 @@ const char* const help =
     "Plays the game on a virtual clock, typing keys from a script and writing\n"
     "screenshots, an event log and a WAV, in the current folder or in FOLDER.\n"
     "  --find-library  without FOLDER, play the phrase library that vextrel would\n"
-    "                  choose: the current folder, ~/.local/share/vextrel, the\n"
-    "                  bundled library, then the system's data folders\n"
+    "                  choose: the current folder, ";
+
+// Where vextrel looks for a library differs on Windows.
+const char* const lookup = onWindows ? "%APPDATA%\\Vextrel, then the\n"
+                                       "                  bundled library\n"
+                                     : "~/.local/share/vextrel, the\n"
+                                       "                  bundled library, then the system's "
+                                       "data folders\n";
+
+const char* const exitStatuses =
     "Exit status: 0 the program ended itself, 4 it ended on a fatal error, 3 the\n"
     "runner stopped it, 2 a bad option or script.\n";
 
@@ -154,7 +162,7 @@ int main(int argc, char** argv) {
     try {
         RunnerCommand command = parseCommand(commandLineArguments(argc, argv));
         if (command.help) {
-            std::cout << usage << help;
+            std::cout << usage << help << lookup << exitStatuses;
             return statusAfterOutput("vextrel-headless", 0);
         }
         if (command.version) {

@@ -72,6 +72,42 @@ TEST(LibraryFolder, LooksInTheseFoldersInOrder) {
     }
 }
 
+// On Windows: the current folder, %APPDATA%\Vextrel when %APPDATA% is an
+// absolute path, the bundled library, and nothing of the XDG folders, which
+// would take a drive letter's ':' for a separator; the first with a library wins.
+TEST(LibraryFolder, WindowsLooksInTheProgramsFolderAfterAppData) {
+    ScratchDir dir;
+    const fs::path here = dir.path / "here";
+    const fs::path program = dir.path / "prefix" / VEXTREL_INSTALL_BINDIR / "vextrel.exe";
+    writeFile(program);
+    const std::string appData = (dir.path / "Roaming").string();
+    const fs::path own = dir.path / "Roaming" / "Vextrel";
+    const fs::path bundled = dir.path / "prefix" / VEXTREL_INSTALL_DATADIR / "vextrel";
+    struct Case {
+        const char* what;
+        WindowsLibrarySearch search;
+        std::vector<fs::path> libraries;
+        std::vector<fs::path> looked;
+    };
+    const std::vector<Case> cases = {
+        {"none anywhere", {here, program, appData}, {}, {here, own, bundled}},
+        {"no %APPDATA%", {here, program, std::nullopt}, {}, {here, bundled}},
+        {"a relative %APPDATA%", {here, program, "Roaming"}, {}, {here, bundled}},
+        {"no program", {here, "", appData}, {}, {here, own}},
+        {"the player's own", {here, program, appData}, {own, bundled}, {here, own}},
+        {"the bundled one", {here, program, appData}, {bundled}, {here, own, bundled}},
+    };
+    for (const Case& c : cases) {
+        for (const fs::path& library : c.libraries) writeFile(library / "vextrel.ini");
+        const LibraryChoice choice = findLibrary(c.search);
+        EXPECT_EQ(listed(choice.looked), listed(c.looked)) << "case=" << c.what;
+        const std::optional<fs::path> chosen =
+            c.libraries.empty() ? std::nullopt : std::optional<fs::path>(c.looked.back());
+        EXPECT_EQ(choice.folder, chosen) << "case=" << c.what;
+        for (const fs::path& library : c.libraries) fs::remove_all(library);
+    }
+}
+
 // Without $XDG_DATA_DIRS, or with it empty, the system's data folders follow;
 // the lookup stops at the first of them that holds a library.
 TEST(LibraryFolder, TheSystemDataFoldersByDefault) {

@@ -2,8 +2,10 @@
 // program from the ZIP against the runner's screens, the installer, and the DLLs
 // the programs import. scripts/windows.sh test runs these with a display and a
 // Wine prefix template; without them every test is skipped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -63,6 +65,25 @@ void writeWhole(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Runs `args` to its end with no descriptor of this process but /dev/null for
+// its standard ones; its exit status.
+int runDetached(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A fresh prefix of hard links to the template (Wine replaces the files it
 // changes), WINEPREFIX naming it while it lives; its server is ended afterwards.
 class FreshPrefix {
@@ -70,6 +91,11 @@ public:
     FreshPrefix(const WineSetup& setup, const fs::path& where) : setup_(setup), path_(where) {
         ok_ = capture({"cp", "-al", setup.prefixTemplate.string(), path_.string()}).has_value();
         setenv("WINEPREFIX", path_.c_str(), 1);
+        // A server that stays, and the prefix's services started, with none of
+        // this process's descriptors: a program that Wine starts along with the
+        // first one would otherwise hold a pipe of that one's output open.
+        runDetached({setup.wineserver, "-p"});
+        runDetached({setup.wine, "wineboot"});
     }
     ~FreshPrefix() {
         capture({setup_.wineserver, "-k"});
@@ -78,8 +104,15 @@ public:
     FreshPrefix(const FreshPrefix&) = delete;
     FreshPrefix& operator=(const FreshPrefix&) = delete;
     bool ready() const { return ok_; }
-    // Waits until every program of the prefix has ended.
-    void settle() const { capture({setup_.wineserver, "-w"}); }
+    // Waits, for at most 30 seconds, until `done` holds: the uninstaller goes on
+    // in a copy of itself after the one started has ended.
+    bool waitUntil(const std::function<bool()>& done) const {
+        for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+             std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            if (done()) return true;
+        }
+        return false;
+    }
     // Where a path on drive C: lies in the prefix.
     fs::path onDriveC(std::string windowsPath) const {
         std::replace(windowsPath.begin(), windowsPath.end(), '\\', '/');
@@ -326,8 +359,7 @@ TEST(Wine, InstallerInstallsAStartMenuLinkAndUninstallsCleanly) {
     const fs::path setupProgram = installer(*setup);
     ASSERT_FALSE(setupProgram.empty());
     // Wine's exit status says nothing here; the files do.
-    capture({setup->wine, setupProgram.string(), "/S"});
-    prefix.settle();
+    runDetached({setup->wine, setupProgram.string(), "/S"});
     const fs::path folder = prefix.onDriveC("C:\\Program Files\\Vextrel");
     for (const char* file :
          {"vextrel.exe", "vextrel-check.exe", "vextrel-headless.exe", "Uninstall.exe", "README.txt",
@@ -339,9 +371,11 @@ TEST(Wine, InstallerInstallsAStartMenuLinkAndUninstallsCleanly) {
     const auto link = readShellLink(readWhole(links / "Vextrel.lnk"));
     ASSERT_TRUE(link.has_value());
     EXPECT_EQ(link->target, "C:\\Program Files\\Vextrel\\vextrel.exe");
-    const std::string uninstallKey =
-        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Vextrel]";
-    EXPECT_NE(readWhole(prefix.path() / "system.reg").find(uninstallKey), std::string::npos);
+    // Windows' own registry tool, as the registry's files are written only later.
+    const std::vector<std::string> queryUninstallEntry = {
+        setup->wine, "reg", "query",
+        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vextrel"};
+    EXPECT_EQ(runDetached(queryUninstallEntry), 0);
 
     // The link's target in the link's working folder: the lookup passes over an
     // empty %APPDATA%\Vextrel to the bundled library beside the program.
@@ -371,11 +405,10 @@ TEST(Wine, InstallerInstallsAStartMenuLinkAndUninstallsCleanly) {
         EXPECT_EQ(exitStatus(program), std::optional<int>(0));
     }
 
-    capture({setup->wine, (folder / "Uninstall.exe").string(), "/S"});
-    prefix.settle();
-    EXPECT_FALSE(fs::exists(folder));
+    runDetached({setup->wine, (folder / "Uninstall.exe").string(), "/S"});
+    EXPECT_TRUE(prefix.waitUntil([&] { return !fs::exists(folder); }));
     EXPECT_FALSE(fs::exists(links));
-    EXPECT_EQ(readWhole(prefix.path() / "system.reg").find(uninstallKey), std::string::npos);
+    EXPECT_NE(runDetached(queryUninstallEntry), 0);
 }
 
 // Every program in the ZIP needs only DLLs that come with Windows: nothing left
@@ -402,4 +435,93 @@ TEST(Wine, ProgramsImportOnlyWindowsOwnDlls) {
         }
         EXPECT_GT(imports, 0) << "program=" << program;
     }
+}
+
+namespace {
+
+struct Finished {
+    int status = -1;
+    std::string out;
+};
+
+// Runs `command` in `folder`, stdout kept, stderr dropped (Wine's own notes go
+// there), with Windows' CR LF line ends read as LF.
+Finished runIn(const fs::path& folder, const std::vector<std::string>& command) {
+    std::string line = "cd '" + folder.string() + "' &&";
+    for (const std::string& word : command) line += " '" + word + "'";
+    const auto out = capture({"sh", "-c", line + " 2>/dev/null; echo \"status=$?\""});
+    Finished finished;
+    if (!out) return finished;
+    const size_t at = out->rfind("status=");
+    finished.status = std::stoi(out->substr(at + 7));
+    for (const char c : out->substr(0, at))
+        if (c != '\r') finished.out += c;
+    return finished;
+}
+
+}  // namespace
+
+// The checker says and mends what the Linux checker does, on a file system that
+// ignores case: the index names "P.TXT" for "p.txt", whose lines end in LF alone.
+// A file Windows marks read-only is left as it is.
+TEST(Wine, CheckerFindsAndMendsAsOnLinux) {
+    REQUIRE_WINE(setup);
+    ScratchDir dir;
+    FreshPrefix prefix(*setup, dir.path / "prefix");
+    ASSERT_TRUE(prefix.ready());
+    const std::string checker =
+        (unpackZip(*setup, dir.path / "zip") / "vextrel-check.exe").string();
+    const std::string phrases = "first\nAB,LETTERS\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"."}, std::vector<std::string>{"--fix", "."}}) {
+        const std::string name = "case=" + args.front();
+        const fs::path linux = dir.path / "linux", windows = dir.path / "windows";
+        for (const fs::path& folder : {linux, windows}) {
+            fs::remove_all(folder);
+            writeWhole(folder / "vextrel.ini", "P.TXT\r\n");
+            writeWhole(folder / "p.txt", phrases);
+        }
+        // The Linux checker is built beside the Linux runner.
+        std::vector<std::string> native = {
+            (fs::path(VEXTREL_HEADLESS).parent_path() / "vextrel-check").string()};
+        native.insert(native.end(), args.begin(), args.end());
+        std::vector<std::string> underWine = {setup->wine, checker};
+        underWine.insert(underWine.end(), args.begin(), args.end());
+        const Finished expected = runIn(linux, native), got = runIn(windows, underWine);
+        EXPECT_NE(expected.out.find("differs only in case"), std::string::npos) << name;
+        EXPECT_EQ(got.status, expected.status) << name;
+        EXPECT_EQ(got.out, expected.out) << name;
+        EXPECT_EQ(filesBelow(windows), filesBelow(linux)) << name;
+    }
+
+    const fs::path locked = dir.path / "locked";
+    writeWhole(locked / "vextrel.ini", "p.txt\r\n");
+    writeWhole(locked / "p.txt", phrases);
+    fs::permissions(locked / "p.txt", fs::perms::owner_read | fs::perms::group_read);
+    const Finished refused = runIn(locked, {setup->wine, checker, "--fix", "."});
+    EXPECT_NE(refused.out.find("p.txt: not changed: the file is read-only"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(readWhole(locked / "p.txt"), phrases);
+    EXPECT_EQ(filesBelow(locked).size(), 2u);
+}
+
+// The window program, though it opens no console of its own, answers --help and
+// a bad option on the output it was given.
+TEST(Wine, WindowProgramHelpAndUsageErrorsReachItsOutput) {
+    REQUIRE_WINE(setup);
+    ScratchDir dir;
+    FreshPrefix prefix(*setup, dir.path / "prefix");
+    ASSERT_TRUE(prefix.ready());
+    const std::string game = (unpackZip(*setup, dir.path / "zip") / "vextrel.exe").string();
+    const Finished help = runIn(dir.path, {setup->wine, game, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: vextrel [OPTION]... [FOLDER]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("%APPDATA%\\Vextrel"), std::string::npos) << help.out;
+    const Finished version = runIn(dir.path, {setup->wine, game, "-V"});
+    EXPECT_EQ(version.out, "vextrel " VEXTREL_VERSION "\n");
+    const auto bad =
+        capture({"sh", "-c", "'" + setup->wine + "' '" + game + "' --bogus 2>&1; echo status=$?"});
+    ASSERT_TRUE(bad.has_value());
+    EXPECT_NE(bad->find("vextrel: unknown option --bogus"), std::string::npos) << *bad;
+    EXPECT_NE(bad->find("status=2"), std::string::npos) << *bad;
 }
