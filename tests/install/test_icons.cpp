@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,20 @@ Rgba readIcon(int size) {
     if (!png_image_finish_read(&image, nullptr, icon.pixels.data(), 0, nullptr)) {
         ADD_FAILURE() << "cannot decode " << path;
     }
+    return icon;
+}
+
+// The icon of an in-memory PNG, or of nothing when it does not decode.
+Rgba decodePng(const std::string& bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Rgba icon;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return icon;
+    image.format = PNG_FORMAT_BGRA;
+    icon.width = int(image.width);
+    icon.height = int(image.height);
+    icon.pixels.resize(size_t(icon.width) * size_t(icon.height));
+    if (!png_image_finish_read(&image, nullptr, icon.pixels.data(), 0, nullptr)) return {};
     return icon;
 }
 
@@ -121,5 +139,39 @@ TEST(Icons, TheWindowShowsThe64PixelIcon) {
     for (size_t i = 0; i < icon.pixels.size(); ++i) {
         ASSERT_EQ(windowIconPixels[i], icon.pixels[i])
             << "pixel " << i % windowIconSize << "," << i / windowIconSize;
+    }
+}
+
+// The Windows icon file holds every size, each as the PNG of that size: its
+// directory (sizes, 256 written as 0, 32 bits per pixel) and where each image
+// lies, read as Windows reads them.
+TEST(Icons, TheWindowsIconFileHoldsEverySize) {
+    const std::string path = testing::TempDir() + "vextrel-test.ico";
+    ASSERT_EQ(std::system((std::string(VEXTREL_ICONGEN) + " ico " + path).c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    const auto little = [&](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | uint8_t(ico.at(at + size_t(i)));
+        return value;
+    };
+    const std::vector<int> sizes = {16, 32, 48, 64, 128, 256};
+    ASSERT_GE(ico.size(), 6u + 16u * sizes.size());
+    EXPECT_EQ(little(0, 2), 0u);
+    EXPECT_EQ(little(2, 2), 1u);  // an icon, not a cursor
+    ASSERT_EQ(little(4, 2), sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const size_t entry = 6 + 16 * i;
+        const int size = sizes[i];
+        EXPECT_EQ(little(entry, 1), uint32_t(size % 256)) << "size=" << size;
+        EXPECT_EQ(little(entry + 1, 1), uint32_t(size % 256)) << "size=" << size;
+        EXPECT_EQ(little(entry + 4, 2), 1u) << "size=" << size;
+        EXPECT_EQ(little(entry + 6, 2), 32u) << "size=" << size;
+        const uint32_t bytes = little(entry + 8, 4), offset = little(entry + 12, 4);
+        ASSERT_LE(size_t(offset) + bytes, ico.size()) << "size=" << size;
+        const Rgba image = decodePng(ico.substr(offset, bytes));
+        EXPECT_EQ(image.width, size) << "size=" << size;
+        EXPECT_TRUE(image.pixels == readIcon(size).pixels) << "size=" << size;
     }
 }
