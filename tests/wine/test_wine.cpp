@@ -462,7 +462,8 @@ Finished runIn(const fs::path& folder, const std::vector<std::string>& command) 
 }  // namespace
 
 // The checker says and mends what the Linux checker does, on a file system that
-// ignores case: the index names "P.TXT" for "p.txt", whose lines end in LF alone.
+// ignores case: the index names "P.TXT" for "p.txt", whose lines end in LF alone,
+// beside a temporary left by a killed --fix.
 // A file Windows marks read-only is left as it is.
 TEST(Wine, CheckerFindsAndMendsAsOnLinux) {
     REQUIRE_WINE(setup);
@@ -480,6 +481,8 @@ TEST(Wine, CheckerFindsAndMendsAsOnLinux) {
             fs::remove_all(folder);
             writeWhole(folder / "vextrel.ini", "P.TXT\r\n");
             writeWhole(folder / "p.txt", phrases);
+            // What a --fix that was killed leaves.
+            writeWhole(folder / ".vextrel-fix-ab12CD", phrases);
         }
         // The Linux checker is built beside the Linux runner.
         std::vector<std::string> native = {
@@ -489,6 +492,7 @@ TEST(Wine, CheckerFindsAndMendsAsOnLinux) {
         underWine.insert(underWine.end(), args.begin(), args.end());
         const Finished expected = runIn(linux, native), got = runIn(windows, underWine);
         EXPECT_NE(expected.out.find("differs only in case"), std::string::npos) << name;
+        EXPECT_NE(expected.out.find(".vextrel-fix-ab12CD"), std::string::npos) << name;
         EXPECT_EQ(got.status, expected.status) << name;
         EXPECT_EQ(got.out, expected.out) << name;
         EXPECT_EQ(filesBelow(windows), filesBelow(linux)) << name;

@@ -16,16 +16,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 
 #include "check/entry_reach.h"
+#include "check/temporary_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::array<int, 3> endingSignals{SIGINT, SIGTERM, SIGHUP};
-constexpr size_t randomLetters = 6;
 constexpr int nameTries = 100;
 constexpr size_t compareChunk = 1 << 16;
 
@@ -66,27 +65,6 @@ struct Descriptor {
 };
 
 std::string errorText(int code) { return std::strerror(code); }
-
-bool isTemporaryName(const std::string& name) {
-    const std::string prefix = temporaryPrefix;
-    if (name.size() != prefix.size() + randomLetters || name.rfind(prefix, 0) != 0) return false;
-    for (size_t i = prefix.size(); i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-std::string randomTemporaryName() {
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 engine{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
-    std::string name = temporaryPrefix;
-    for (size_t i = 0; i < randomLetters; ++i) name += letters[pick(engine)];
-    return name;
-}
 
 // Opens `folder`, a real path inside `folderReal`, part by part without
 // following a symbolic link put in the way since; -1 with errno set on failure.
@@ -243,19 +221,12 @@ std::optional<std::string> replaceWithin(const fs::path& folderReal, const fs::p
 
 std::vector<fs::path> leftoverTemporaries(const std::vector<fs::path>& folders) {
     std::vector<fs::path> found;
-    for (const fs::path& folder : folders) {
-        std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            if (!isTemporaryName(entry->path().filename().string())) continue;
-            const Descriptor fd(
-                open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            struct stat status {};
-            if (fd.fd < 0 || fstat(fd.fd, &status) != 0 || !S_ISREG(status.st_mode)) continue;
-            if (flock(fd.fd, LOCK_SH | LOCK_NB) == 0) found.push_back(entry->path());
-        }
+    for (const fs::path& path : temporaryNamedIn(folders)) {
+        const Descriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (fd.fd < 0 || fstat(fd.fd, &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (flock(fd.fd, LOCK_SH | LOCK_NB) == 0) found.push_back(path);
     }
-    std::sort(found.begin(), found.end());
     return found;
 }
 

@@ -12,16 +12,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "check/entry_reach.h"
 #include "check/safe_write.h"
+#include "check/temporary_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t randomLetters = 6;
 constexpr int nameTries = 100;
 
 // The temporary being written, for the console's Ctrl+C handler, which runs on
@@ -32,24 +31,6 @@ fs::path pending;
 std::string errorText(int code) { return std::strerror(code); }
 
 std::string systemErrorText() { return std::system_category().message(int(GetLastError())); }
-
-bool isTemporaryName(const std::string& name) {
-    const std::string prefix = temporaryPrefix;
-    if (name.size() != prefix.size() + randomLetters || name.rfind(prefix, 0) != 0) return false;
-    return std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-}
-
-std::string randomTemporaryName() {
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 engine{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
-    std::string name = temporaryPrefix;
-    for (size_t i = 0; i < randomLetters; ++i) name += letters[pick(engine)];
-    return name;
-}
 
 void setPending(const fs::path& path) {
     EnterCriticalSection(&pendingLock);
@@ -190,22 +171,16 @@ std::optional<std::string> replaceWithin(const fs::path& folderReal, const fs::p
 
 std::vector<fs::path> leftoverTemporaries(const std::vector<fs::path>& folders) {
     std::vector<fs::path> found;
-    for (const fs::path& folder : folders) {
-        std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            if (!isTemporaryName(entry->path().filename().string())) continue;
-            if (!stateOf(entry->path()).regular) continue;
-            // A writer holds its temporary open without sharing.
-            int fd = -1;
-            _wsopen_s(&fd, entry->path().c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
-            if (fd >= 0) {
-                _close(fd);
-                found.push_back(entry->path());
-            }
+    for (const fs::path& path : temporaryNamedIn(folders)) {
+        if (!stateOf(path).regular) continue;
+        // A writer holds its temporary open without sharing.
+        int fd = -1;
+        _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
+        if (fd >= 0) {
+            _close(fd);
+            found.push_back(path);
         }
     }
-    std::sort(found.begin(), found.end());
     return found;
 }
 
