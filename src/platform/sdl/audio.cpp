@@ -30,11 +30,13 @@ private:
 };
 }  // namespace
 
-AudioOutput::AudioOutput(bool startMuted) : muted(startMuted), quietCloseAt(never) {
-    if (!muted && !open()) noSound();
-}
+AudioOutput::AudioOutput(bool startMuted) : muted(startMuted), quietCloseAt(never) {}
 
 AudioOutput::~AudioOutput() { close(); }
+
+void AudioOutput::start() {
+    if (!muted && !device && available && !open()) noSound();
+}
 
 void AudioOutput::queueTone(int frequencyHz, double seconds) {
     if (!available || (muted && !device)) return;
@@ -50,10 +52,10 @@ void AudioOutput::queueTone(int frequencyHz, double seconds) {
 }
 
 // A tone still sounding ramps down instead of stopping mid-wave: the device
-// renders the ramp into its next buffer, then closes: SDL hands that buffer to
-// the device, waits for it, and lets two more buffers drain before it lets go.
-// Waiting for the ramp gives up after a buffer and a quarter, so that a close
-// takes about four buffers (under 50 ms) at most.
+// renders the ramp into its next buffer (waiting for it gives up after a buffer
+// and a quarter), then plays silence. It is not closed: SDL's close waits for
+// two more buffers to drain, so the device is left to the end of the process,
+// which follows at once.
 void AudioOutput::stop() {
     if (!device) return;
     {
@@ -66,7 +68,8 @@ void AudioOutput::stop() {
     while (playing() && Clock::now() < giveUpAt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    close();
+    SDL_PauseAudioDevice(device, 1);
+    device = 0;
 }
 
 bool AudioOutput::playing() {

@@ -7,16 +7,18 @@
 
 class AudioOutput {
 public:
-    // Unless muted, opens the device, or says on stderr that the program plays
-    // silently.
     explicit AudioOutput(bool startMuted);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // Unless muted, opens the device, or says on stderr that the program plays
+    // silently.
+    void start();
     // Opens the device for the tone if it is not open, unless muted.
     void queueTone(int frequencyHz, double seconds);
-    // A tone still sounding ramps down, then the device is let go.
+    // A tone still sounding ramps down, then the device plays silence until the
+    // process ends.
     void stop();
     // Tones are still to sound on an open device.
     bool playing();

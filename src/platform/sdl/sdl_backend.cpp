@@ -90,6 +90,8 @@ private:
     // behind it catch up before anything is shown.
     bool catchingUp = false;
     Presented presented;
+    // The sound device opens after the first picture, which does not wait for it.
+    bool soundStarted = false;
     DrawingClock drawing;
     double pumpedAt = -never;
     // Typed text that the window system sends for the mute key's letter is the
@@ -273,6 +275,7 @@ void WindowBackend::present(double time) {
     recordPresent(presented, plan, frame);
     markPresented();
     presentedSinceToggle = true;
+    if (!std::exchange(soundStarted, true)) audio.start();
 }
 }  // namespace
 

@@ -20,11 +20,13 @@ using RendererHandle = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_DestroyRende
 using TextureHandle = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_DestroyTexture>>;
 using SurfaceHandle = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_FreeSurface>>;
 
-// SDL itself, from its video start to SDL_Quit.
+// SDL's video, from its start to its end. The audio subsystem is left to the
+// end of the process with the device that stopping the sound left playing
+// silence, since SDL's close of a device waits for its buffers to drain.
 class SdlSession {
 public:
     SdlSession();
-    ~SdlSession() { SDL_Quit(); }
+    ~SdlSession() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     SdlSession(const SdlSession&) = delete;
     SdlSession& operator=(const SdlSession&) = delete;
 };
