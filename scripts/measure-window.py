@@ -228,7 +228,9 @@ class Run:
         """Milliseconds from the close request to the process gone."""
         asked = time.monotonic()
         self.display.x.ask_to_close(self.window)
-        self.process.wait(timeout=10)
+        # Without a timeout the wait blocks in waitpid; with one it polls ever
+        # more slowly.
+        self.process.wait()
         return (time.monotonic() - asked) * 1e3
 
 

@@ -11,6 +11,7 @@
 
 #include "platform/music_service.h"
 #include "platform/runtime.h"
+#include "platform/seed_words.h"
 #include "platform/services.h"
 
 namespace {
@@ -59,8 +60,8 @@ void seedFromClock() {
     // The bits of the double, copied: not every standard library has std::bit_cast.
     uint64_t time = 0;
     std::memcpy(&time, &timeOfDay, sizeof time);
-    std::seed_seq seed{uint32_t(time), uint32_t(time >> 32), uint32_t(generator()),
-                       uint32_t(generator())};
+    SeedWords seed{
+        {uint32_t(time), uint32_t(time >> 32), uint32_t(generator()), uint32_t(generator())}};
     generator.seed(seed);
 }
 
