@@ -20,13 +20,13 @@ using RendererHandle = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_DestroyRende
 using TextureHandle = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_DestroyTexture>>;
 using SurfaceHandle = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_FreeSurface>>;
 
-// SDL's video, from its start to its end. The audio subsystem is left to the
-// end of the process with the device that stopping the sound left playing
-// silence, since SDL's close of a device waits for its buffers to drain.
+// SDL from its start to the end of the process; it is never quit. Its quit
+// closes the sound device, which waits for the device's buffers to drain, and
+// closes its display connections, where an X error about SDL's own wake-up
+// message to the window just destroyed would make Xlib end the process.
 class SdlSession {
 public:
     SdlSession();
-    ~SdlSession() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     SdlSession(const SdlSession&) = delete;
     SdlSession& operator=(const SdlSession&) = delete;
 };
