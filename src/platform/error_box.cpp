@@ -1,26 +1,11 @@
 // The text of the library error's message box.
 #include "platform/error_box.h"
 
-#include <cstdio>
 #include <string_view>
 
-namespace {
+#include "platform/printable.h"
 
-// A name from the index may hold any byte; control bytes are shown as \xNN so
-// that none of them reaches the window system as such.
-std::string visible(const std::string& text) {
-    std::string shown;
-    for (const unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
-            shown += escaped;
-        } else {
-            shown += char(c);
-        }
-    }
-    return shown;
-}
+namespace {
 
 bool plainInShell(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -40,7 +25,7 @@ std::string shellWord(const std::string& word) {
 
 ErrorBox libraryErrorBox(const std::string& message, const FilePlace& place,
                          const std::string& folder) {
-    const std::string file = visible(place.file);
+    const std::string file = printableName(place.file);
     std::string where = file;
     std::string at = file;
     if (place.line > 0) {
@@ -49,7 +34,7 @@ ErrorBox libraryErrorBox(const std::string& message, const FilePlace& place,
     }
     return {"Vextrel: " + message + " at " + where,
             "The game stopped on an error in its phrase library:\n\n" + at + ": " + message +
-                "\n\nin the folder " + visible(folder) +
+                "\n\nin the folder " + printableName(folder) +
                 ".\n\nTo see why and how to mend it, run in a terminal:\n\n    vextrel-check " +
-                visible(shellWord(folder))};
+                printableName(shellWord(folder))};
 }

@@ -38,10 +38,11 @@ TEST(LibraryErrorBox, NamesThePlaceTheMessageAndTheCheckerCommandForTheFolder) {
               "in the folder /home/ann/My phrases.\n\n"
               "To see why and how to mend it, run in a terminal:\n\n"
               "    vextrel-check '/home/ann/My phrases'");
-    // The file as a whole, and a name from the index holding a control byte.
+    // The file as a whole, and a name from the index holding a control byte,
+    // shown as its glyph (U+2190 for ESC) as on the board.
     const ErrorBox whole = libraryErrorBox("File not found", {"a\x1b]0;x.txt", 0, 0}, "/lib");
-    EXPECT_EQ(whole.title, "Vextrel: File not found at a\\x1B]0;x.txt");
-    EXPECT_NE(whole.text.find("\n\na\\x1B]0;x.txt: File not found\n\n"), std::string::npos)
+    EXPECT_EQ(whole.title, "Vextrel: File not found at a\u2190]0;x.txt");
+    EXPECT_NE(whole.text.find("\n\na\u2190]0;x.txt: File not found\n\n"), std::string::npos)
         << whole.text;
     EXPECT_NE(whole.text.find("    vextrel-check /lib"), std::string::npos) << whole.text;
 }
