@@ -406,9 +406,10 @@ TEST(Wine, InstallerInstallsAStartMenuLinkAndUninstallsCleanly) {
     }
 
     runDetached({setup->wine, (folder / "Uninstall.exe").string(), "/S"});
-    EXPECT_TRUE(prefix.waitUntil([&] { return !fs::exists(folder); }));
-    EXPECT_FALSE(fs::exists(links));
-    EXPECT_NE(runDetached(queryUninstallEntry), 0);
+    EXPECT_TRUE(prefix.waitUntil([&] {
+        return !fs::exists(folder) && !fs::exists(links) && runDetached(queryUninstallEntry) != 0;
+    })) << "folder="
+        << fs::exists(folder) << " links=" << fs::exists(links);
 }
 
 // Every program in the ZIP needs only DLLs that come with Windows: nothing left
