@@ -21,6 +21,7 @@ the change, so a fault keeps its place in the sample while other lines change.
 
 import argparse
 import concurrent.futures
+import fcntl
 import hashlib
 import json
 import os
@@ -383,6 +384,12 @@ def main():
         print(f"note: {args.jobs} workers x {args.threads} threads is more than the 6 cores this machine's share allows")
 
     args.work.mkdir(parents=True, exist_ok=True)
+    # Two runs on the same copies would build each other's faults.
+    lock = open(args.work / "lock", "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        sys.exit(f"another run is using {args.work}; give this one its own --work")
     workers = [Worker(i, args.work, args.threads, args.timeout) for i in range(args.jobs)]
     started = time.monotonic()
     workers[0].configure()
