@@ -45,6 +45,16 @@ TEST(Gallows, SegmentEndsAreRedAndNothingLiesBeyondThem) {
                               {420, 450, 4},
                               {390, 450, 4},
                               {450, 450, 4},
+                              // the middles of the upright rope and post, the level beam
+                              {500, 127, 4},
+                              {499, 127, 0},
+                              {501, 127, 0},
+                              {460, 120, 4},
+                              {460, 119, 0},
+                              {460, 121, 0},
+                              {420, 285, 4},
+                              {419, 285, 0},
+                              {421, 285, 0},
                               // one pixel past each end
                               {500, 136, 0},
                               {501, 120, 0},
