@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -149,6 +150,9 @@ private:
     Display* connection;
 };
 
+// What the window program says on stderr, kept beside its library for a failure's message.
+const char* const stderrName = "stderr.txt";
+
 // The window program started in its own process group in `folder`.
 pid_t startWindowProgram(const fs::path& folder) {
     const pid_t pid = fork();
@@ -157,8 +161,8 @@ pid_t startWindowProgram(const fs::path& folder) {
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(127);
+        dup2(open(stderrName, O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(VEXTREL_WINDOW, VEXTREL_WINDOW, static_cast<char*>(nullptr));
@@ -243,7 +247,9 @@ struct CloseRun {
     SteadyClock::time_point deadline;
 
     std::string what() const {
-        return std::string(nameOf(moment)) + " after " + std::to_string(delaySeconds) + " s";
+        std::ifstream said(dir->path / stderrName);
+        return std::string(nameOf(moment)) + " after " + std::to_string(delaySeconds) +
+               " s, stderr:\n" + std::string(std::istreambuf_iterator<char>(said), {});
     }
 };
 
