@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/printable.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -23,6 +24,12 @@ std::string shellWord(const std::string& word) {
     return quoted + "'";
 }
 
+std::string windowsCommandWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (const unsigned char c : word) plain = plain && (plainInShell(c) || c == '\\');
+    return plain ? word : "\"" + word + "\"";
+}
+
 ErrorBox libraryErrorBox(const std::string& message, const FilePlace& place,
                          const std::string& folder) {
     const std::string file = printableName(place.file);
@@ -35,6 +42,7 @@ ErrorBox libraryErrorBox(const std::string& message, const FilePlace& place,
     return {"Vextrel: " + message + " at " + where,
             "The game stopped on an error in its phrase library:\n\n" + at + ": " + message +
                 "\n\nin the folder " + printableName(folder) +
-                ".\n\nTo see why and how to mend it, run in a terminal:\n\n    vextrel-check " +
-                printableName(shellWord(folder))};
+                ".\n\nTo see why and how to mend it, run in a " +
+                (onWindows ? "command prompt" : "terminal") + ":\n\n    vextrel-check " +
+                printableName(onWindows ? windowsCommandWord(folder) : shellWord(folder))};
 }

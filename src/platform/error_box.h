@@ -17,3 +17,7 @@ ErrorBox libraryErrorBox(const std::string& message, const FilePlace& place,
 // `word` as one word of a POSIX shell command line: as it is when it holds only
 // characters that need no quoting, else in single quotes.
 std::string shellWord(const std::string& word);
+// `word` as one word of a Windows command line (cmd or PowerShell): in double
+// quotes unless it holds only characters that need none. A Windows path holds no
+// double quote.
+std::string windowsCommandWord(const std::string& word);

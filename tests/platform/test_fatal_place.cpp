@@ -58,3 +58,14 @@ TEST(LibraryErrorBox, ShellWordsQuoteWhatTheShellWouldSplitOrExpand) {
     };
     for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << "word=" << word;
 }
+
+TEST(LibraryErrorBox, WindowsCommandWordsQuoteWhatACommandLineWouldSplit) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\Games\\vextrel", "C:\\Games\\vextrel"},
+        {"C:\\Program Files\\Vextrel\\library", "\"C:\\Program Files\\Vextrel\\library\""},
+        {"D:\\ann's & bob's", "\"D:\\ann's & bob's\""},
+        {"", "\"\""},
+    };
+    for (const auto& [word, quoted] : cases)
+        EXPECT_EQ(windowsCommandWord(word), quoted) << "word=" << word;
+}
