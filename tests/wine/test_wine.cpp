@@ -300,16 +300,17 @@ TEST(Wine, RunnerMatchesTheLinuxRunnerOnAWholeGame) {
     }
 }
 
-// The game from the unpacked ZIP plays a round whose every screen is the
-// runner's; each key is typed once the screen before it is shown, as the game
-// drops keys typed ahead of a question.
+// The game from the unpacked ZIP plays a round, on a FOLDER whose name is not
+// ASCII, whose every screen is the runner's; each key is typed once the screen before it is shown,
+// as the game drops keys typed ahead of a question.
 TEST(Wine, WindowProgramFromTheZipPlaysARoundLikeTheRunner) {
     REQUIRE_WINE(setup);
     ScratchDir dir;
     FreshPrefix prefix(*setup, dir.path / "prefix");
     ASSERT_TRUE(prefix.ready());
     const fs::path game = unpackZip(*setup, dir.path / "zip") / "vextrel.exe";
-    const fs::path library = dir.path / "library";
+    // Given as FOLDER, with a name that is not ASCII.
+    const fs::path library = dir.path / "Bibliothèque";
     writeOnePhraseLibrary(library);
 
     struct Step {
@@ -330,9 +331,9 @@ TEST(Wine, WindowProgramFromTheZipPlaysARoundLikeTheRunner) {
     const fs::path sound = dir.path / "sound.raw";
     const WindowProgram program = startWindowProgram(
         wineLauncher(*setup, dir, game),
-        {.folder = library,
+        {.folder = dir.path,
          .audioDriver = "disk",
-         .args = {"--scale", "1"},
+         .args = {"--scale", "1", library.string()},
          .environment = {{"SDL_VIDEODRIVER", "windows"}, {"SDL_DISKAUDIOFILE", sound.string()}}});
     ASSERT_FALSE(program.window.empty());
     ASSERT_TRUE(waitUntilShown(program, titleAnimationRuns));
