@@ -5,21 +5,22 @@
 #include <filesystem>
 #include <string>
 
+#include "check/library_check.h"
 #include "game/games.h"
 #include "platform/backend.h"
-#include "platform/read_back.h"
+#include "platform/web/page.h"
 #include "platform/web/web_backend.h"
 
-// The text on the screen, read back from 640 x 480 palette indices, one line of
-// 80 characters per row: what the page's tests and a screen reader can use.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* vextrel_read_back(const uint8_t* indices) {
-    static std::string text;
-    ScreenPixels pixels{};
-    std::copy_n(indices, pixels.size(), pixels.begin());
-    text.clear();
-    for (const std::string& line : readBackText(pixels)) text += line + "\n";
-    return text.c_str();
+namespace {
+// The checker's findings beside the game, as vextrel-check prints them.
+void showFindings(const std::string& folder) {
+    const CheckReport report = checkLibrary(folder);
+    std::string text;
+    for (const Finding& finding : report.findings) text += formatFinding(finding) + "\n";
+    for (const std::string& line : formatSummary(report)) text += line + "\n";
+    vextrel_library_findings(text.c_str());
 }
+}  // namespace
 
 int main() {
     auto page = openWebBackend();
@@ -34,6 +35,11 @@ int main() {
         } catch (const ProgramEnd& end) {
             page->stopSound();
             status = end.fatal ? 1 : end.status;
+        }
+        if (status == 1) {
+            showFindings(folder);
+            // The checker reads the library on a platform of its own.
+            installBackend(*page);
         }
         folder = waitForRestart(status);
     }

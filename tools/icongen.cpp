@@ -1,7 +1,10 @@
 // Build-time generator: draws the program's icon, the round's red gallows and
 // white figure on a black screen tile, with the game's own rasteriser at every
-// size, and writes it as PNG files, a Windows icon file or the window's ARGB table.
+// size, and writes it as PNG files, a Windows icon file, the window's ARGB table,
+// or raw RGBA for the web page (whose build has no libpng and wraps them itself).
+#ifndef __EMSCRIPTEN__
 #include <png.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -133,13 +136,71 @@ std::vector<uint32_t> drawIcon(const IconLayout& l) {
     return argb;
 }
 
-const IconLayout& layoutOf(int size) {
+// A drawn size, or a larger one made of the 64 px design scaled by a whole
+// number, so every stroke stays whole pixels: 192 is that design thrice.
+IconLayout layoutOf(int size) {
     for (const IconLayout& l : layouts)
         if (l.size == size) return l;
+    const int base = 64;
+    if (size > base && size % base == 0 && size <= screenHeight) {
+        IconLayout l = layoutOf(base);
+        const int k = size / base;
+        for (int* v :
+             {&l.size, &l.strokePx, &l.marginPx, &l.cornerPx, &l.bezelPx, &l.postX, &l.beamY,
+              &l.baseY, &l.baseLeftX, &l.baseRightX, &l.ropeX, &l.headY, &l.headRadius,
+              &l.shoulderY, &l.hipY, &l.handX, &l.handY, &l.footX, &l.footY})
+            *v *= k;
+        return l;
+    }
     std::cerr << "icongen: no icon of " << size << " pixels\n";
     std::exit(1);
 }
 
+// The icon of `size` pixels; one taller than the screen the rasteriser draws on
+// is the icon of half the size with every pixel doubled.
+std::vector<uint32_t> iconOfSize(int size) {
+    if (size <= screenHeight) return drawIcon(layoutOf(size));
+    const int half = size / 2;
+    const std::vector<uint32_t> small = iconOfSize(half);
+    std::vector<uint32_t> argb(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            argb[size_t(y) * size_t(size) + size_t(x)] =
+                small[size_t(y / 2) * size_t(half) + size_t(x / 2)];
+    return argb;
+}
+
+// An icon a launcher may crop to any shape: opaque black, the tile half the size
+// in the middle, well inside the circle of 80 % of the size that every shape keeps.
+std::vector<uint32_t> drawMaskable(int size) {
+    const int inner = size / 2;
+    const std::vector<uint32_t> tile = iconOfSize(inner);
+    std::vector<uint32_t> argb(size_t(size) * size_t(size), 0xFF000000);
+    const int offset = (size - inner) / 2;
+    for (int y = 0; y < inner; ++y) {
+        for (int x = 0; x < inner; ++x) {
+            const uint32_t p = tile[size_t(y) * size_t(inner) + size_t(x)];
+            if (p >> 24) argb[size_t(y + offset) * size_t(size) + size_t(x + offset)] = p;
+        }
+    }
+    return argb;
+}
+
+// Rows of R, G, B, A bytes from ARGB.
+std::string rgbaBytes(const std::vector<uint32_t>& argb) {
+    std::string bytes;
+    bytes.reserve(argb.size() * 4);
+    for (const uint32_t p : argb) bytes += {char(p >> 16), char(p >> 8), char(p), char(p >> 24)};
+    return bytes;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return bool(out.flush());
+}
+
+#ifndef __EMSCRIPTEN__
 // libpng's output, appended to a byte string.
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
@@ -155,17 +216,9 @@ std::optional<std::string> encodePng(int size, const std::vector<uint32_t>& argb
         png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8, PNG_COLOR_TYPE_RGBA,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        std::vector<png_byte> row(size_t(size) * 4);
+        std::string rows = rgbaBytes(argb);
         for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) {
-                const uint32_t p = argb[size_t(y) * size_t(size) + size_t(x)];
-                for (int channel = 0; channel < 4; ++channel) {
-                    // RGBA from ARGB: red, green, blue, then alpha.
-                    const int shift = channel < 3 ? 16 - 8 * channel : 24;
-                    row[size_t(x) * 4 + size_t(channel)] = png_byte(p >> shift);
-                }
-            }
-            png_write_row(png, row.data());
+            png_write_row(png, reinterpret_cast<png_bytep>(&rows[size_t(y) * size_t(size) * 4]));
         }
         png_write_end(png, nullptr);
         written = true;
@@ -175,14 +228,8 @@ std::optional<std::string> encodePng(int size, const std::vector<uint32_t>& argb
     return encoded;
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return bool(out.flush());
-}
-
 bool writePng(const std::string& path, int size) {
-    const auto encoded = encodePng(size, drawIcon(layoutOf(size)));
+    const auto encoded = encodePng(size, iconOfSize(size));
     return encoded && writeFile(path, *encoded);
 }
 
@@ -214,6 +261,7 @@ bool writeIco(const std::string& path) {
     }
     return writeFile(path, directory + images);
 }
+#endif
 
 bool writeTable(const std::string& path) {
     const std::vector<uint32_t> argb = drawIcon(layoutOf(windowIconSize));
@@ -231,11 +279,17 @@ bool writeTable(const std::string& path) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "png" && argc == 4) {
-        return writePng(argv[3], std::atoi(argv[2])) ? 0 : 1;
-    }
+    const int size = argc == 4 ? std::atoi(argv[2]) : 0;
+#ifndef __EMSCRIPTEN__
+    if (mode == "png" && argc == 4) return writePng(argv[3], size) ? 0 : 1;
     if (mode == "ico" && argc == 3) return writeIco(argv[2]) ? 0 : 1;
+#endif
+    if (mode == "rgba" && argc == 4) return writeFile(argv[3], rgbaBytes(iconOfSize(size))) ? 0 : 1;
+    if (mode == "maskable" && argc == 4) {
+        return writeFile(argv[3], rgbaBytes(drawMaskable(size))) ? 0 : 1;
+    }
     if (mode == "table" && argc == 3) return writeTable(argv[2]) ? 0 : 1;
-    std::cerr << "usage: icongen png SIZE OUT.png | icongen ico OUT.ico | icongen table OUT.cpp\n";
+    std::cerr << "usage: icongen png|rgba|maskable SIZE OUT | icongen ico OUT.ico |"
+                 " icongen table OUT.cpp\n";
     return 2;
 }

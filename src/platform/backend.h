@@ -76,6 +76,13 @@ struct PlatformEvent {
     std::optional<FilePlace> place;  // of a fatal error that stands for a place in a file
 };
 
+// Each kind's name in the headless runner's log and on the web page.
+constexpr const char* eventKindName(PlatformEvent::Kind kind) {
+    constexpr const char* names[] = {"print", "clear", "music", "key", "fatal", "end"};
+    return names[int(kind)];
+}
+inline constexpr int eventKindCount = int(PlatformEvent::Kind::end) + 1;
+
 // The one stderr line of a fatal error that names its place, suggesting the checker.
 std::string fatalPlaceLine(const std::string& message, const FilePlace& place);
 

@@ -1,14 +1,18 @@
 // Shared by the browser tests and the benchmark: the built page served from
-// 127.0.0.1, the system's Chromium driven headless, the headless runner for the
-// same game to compare with, and palette PNGs read back for pixel comparisons.
+// 127.0.0.1, the system's Chromium and Firefox ESR driven headless through
+// puppeteer-core (Chromium over its own protocol, Firefox over WebDriver BiDi),
+// the headless runner for the same game to compare with, and palette PNGs read
+// back for pixel comparisons.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {chromium} from 'playwright-core';
+import puppeteer, {KnownDevices} from 'puppeteer-core';
 
 import {serve} from '../../scripts/serve-web.mjs';
+
+export {KnownDevices};
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 export const sourceDir = path.resolve(here, '../..');
@@ -16,34 +20,64 @@ export const webDir = process.env.VEXTREL_WEB_DIR || path.join(sourceDir, 'build
 export const headlessRunner =
     process.env.VEXTREL_HEADLESS || path.join(sourceDir, 'build/tools/vextrel-headless');
 
-// The page from the web build, on a free port of 127.0.0.1.
-export async function servePage() { return serve(webDir); }
+// The page from the web build, on a free port of 127.0.0.1, under `base`.
+export async function servePage(base = '/') { return serve(webDir, 0, base); }
 
-function findChromium() {
-  if (process.env.VEXTREL_CHROMIUM) return process.env.VEXTREL_CHROMIUM;
+function findProgram(variable, names, fallback) {
+  if (process.env[variable]) return process.env[variable];
   for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       const candidate = path.join(dir, name);
       if (fs.existsSync(candidate)) return candidate;
     }
   }
-  return '/usr/bin/chromium';
+  return fallback;
 }
 
-// Chromium headless with nothing reaching the network; audio plays into nothing.
-export async function launchBrowser() {
-  return chromium.launch({
-    executablePath: findChromium(),
+// The browsers the tests run in; VEXTREL_BROWSERS=chromium picks one.
+export const browserNames = (process.env.VEXTREL_BROWSERS || 'chromium,firefox').split(',');
+
+// A browser headless with nothing reaching the network; audio plays into nothing.
+export async function launchBrowser(name = 'chromium') {
+  const browser = await launch(name);
+  browser.vextrelName = name;
+  return browser;
+}
+
+function launch(name) {
+  if (name === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: findProgram('VEXTREL_FIREFOX', ['firefox-esr', 'firefox'], '/usr/bin/firefox-esr'),
+      headless: true,
+      extraPrefsFirefox: {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0,
+                          'network.captive-portal-service.enabled': false,
+                          'dom.serviceWorkers.testing.enabled': true},
+    });
+  }
+  return puppeteer.launch({
+    executablePath: findProgram('VEXTREL_CHROMIUM', ['chromium', 'chromium-browser'], '/usr/bin/chromium'),
     headless: true,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--autoplay-policy=no-user-gesture-required'],
   });
 }
 
-// A page at the player's window size, with the game loaded and its first frame shown.
-export async function openGame(browser, url) {
-  const page = await browser.newPage({viewport: {width: 800, height: 600}});
+export const isFirefox = (browser) => browser.vextrelName === 'firefox';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A page at `viewport` (the player's window by default) or emulating `device`,
+// with the game loaded and its first frame shown.
+export async function openGame(browser, url, {viewport = {width: 800, height: 600}, device = null,
+                                              waitForFrame = true} = {}) {
+  const page = await browser.newPage();
+  if (device) {
+    await page.emulate(device);
+  } else {
+    await page.setViewport(viewport);
+  }
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('console', (message) => {
@@ -57,21 +91,37 @@ export async function openGame(browser, url) {
   });
   page.errors = errors;
   await page.goto(url);
-  await page.waitForFunction(() => window.vextrel && window.vextrel.presents() > 0);
+  if (waitForFrame) await page.waitForFunction(() => window.vextrel && window.vextrel.presents() > 0);
   return page;
 }
 
 // Presses a key by its DOM name, as a keyboard of any layout sends it: a
-// character that Playwright's US layout lacks goes straight to the browser.
+// character that the driver's US layout lacks goes straight to the browser.
 export async function pressKey(page, key) {
-  if ([...key].length !== 1 || key.charCodeAt(0) < 128) {
+  try {
     await page.keyboard.press(key);
-    return;
+  } catch (error) {
+    if (!/Unknown key/.test(error.message)) throw error;
+    const session = await page.createCDPSession();
+    await session.send('Input.dispatchKeyEvent', {type: 'keyDown', key, text: key, unmodifiedText: key});
+    await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key});
+    await session.detach();
   }
-  const session = await page.context().newCDPSession(page);
-  await session.send('Input.dispatchKeyEvent', {type: 'keyDown', key, text: key, unmodifiedText: key});
-  await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key});
-  await session.detach();
+}
+
+// Types text as a desktop keyboard does.
+export async function typeText(page, text) {
+  for (const character of text) await pressKey(page, character);
+}
+
+// Chooses files (or, for the folder chooser, one folder) on the page's hidden chooser.
+export async function chooseFiles(page, selector, paths) {
+  const input = await page.$(selector);
+  await input.uploadFile(...paths);
+}
+
+export async function isShown(page, selector) {
+  return page.$eval(selector, (element) => !element.hidden && element.getClientRects().length > 0);
 }
 
 export async function screenText(page) { return page.evaluate(() => window.vextrel.screenText()); }
@@ -83,14 +133,10 @@ export async function waitForText(page, test, timeoutMs = 20000) {
   while (Date.now() < until) {
     text = await screenText(page);
     if (test(text)) return text;
-    await page.waitForTimeout(50);
+    await sleep(50);
   }
   throw new Error('the page never showed the text wanted; it showed:\n' + text);
 }
-
-// The screen's 16 colours as 0xRRGGBB.
-const palette = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
 
 // Reads the runner's 8-bit palette PNG back into palette indices.
 export function readPalettePng(file) {
@@ -165,7 +211,8 @@ export function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), {le
 // poll; otherwise fails with how far the last frame was off.
 export async function waitForPicture(page, indices, timeoutMs = 20000) {
   const wanted = Buffer.from(indices).toString('base64');
-  const differing = () => page.evaluate(([encoded, palette]) => {
+  const differing = () => page.evaluate((encoded) => {
+    const palette = window.vextrel.palette;
     const expected = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
     const canvas = document.getElementById('screen');
     const shown = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
@@ -175,11 +222,11 @@ export async function waitForPicture(page, indices, timeoutMs = 20000) {
       if (rgb !== palette[expected[i]]) count++;
     }
     return count;
-  }, [wanted, palette]);
+  }, wanted);
   const until = Date.now() + timeoutMs;
   while (Date.now() < until) {
     if (await differing() === 0) return;
-    await page.waitForTimeout(30);
+    await sleep(30);
   }
   throw new Error(`the canvas never matched; ${await differing()} pixels differ at the end`);
 }

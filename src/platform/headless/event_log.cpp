@@ -32,22 +32,23 @@ std::string jsonNumber(double value) {
 }
 
 std::string eventJson(double t, const PlatformEvent& event) {
-    std::string head = "{\"t\":" + jsonNumber(t) + ",\"ev\":";
+    std::string head =
+        "{\"t\":" + jsonNumber(t) + ",\"ev\":\"" + eventKindName(event.kind) + "\"";
     switch (event.kind) {
         case PlatformEvent::Kind::print:
-            return head + "\"print\",\"row\":" + std::to_string(event.row) +
+            return head + ",\"row\":" + std::to_string(event.row) +
                    ",\"col\":" + std::to_string(event.column) +
                    ",\"colour\":" + std::to_string(event.colour) +
                    ",\"text\":" + jsonText(event.text) + "}";
         case PlatformEvent::Kind::clear:
-            return head + "\"clear\"}";
+            return head + "}";
         case PlatformEvent::Kind::music:
-            return head + "\"music\",\"text\":" + jsonText(event.text) + "}";
+            return head + ",\"text\":" + jsonText(event.text) + "}";
         case PlatformEvent::Kind::key: {
             std::string codes;
             for (char c : event.text)
                 codes += (codes.empty() ? "" : ",") + std::to_string(uint8_t(c));
-            return head + "\"key\",\"code\":[" + codes + "]}";
+            return head + ",\"code\":[" + codes + "]}";
         }
         case PlatformEvent::Kind::fatal: {
             std::string place;
@@ -56,12 +57,12 @@ std::string eventJson(double t, const PlatformEvent& event) {
                         ",\"line\":" + std::to_string(event.place->line) +
                         ",\"column\":" + std::to_string(event.place->column);
             }
-            return head + "\"fatal\",\"message\":" + jsonText(event.text) + place + "}";
+            return head + ",\"message\":" + jsonText(event.text) + place + "}";
         }
         case PlatformEvent::Kind::end:
-            return head + "\"end\",\"status\":" + std::to_string(event.status) + "}";
+            return head + ",\"status\":" + std::to_string(event.status) + "}";
     }
-    return head + "\"unknown\"}";
+    return head + "}";
 }
 
 std::string toneJson(const ToneEntry& tone) {

@@ -6,8 +6,10 @@ extern "C" {
 void vextrel_page_open();
 // Seconds since local midnight; the page's clock= setting stands it still.
 double vextrel_time_of_day();
-// Whether an animation frame has begun since the last present (always while hidden).
+// Whether an animation frame has begun since the last present (never while hidden).
 int vextrel_frame_ready();
+// Whether the page is out of sight (another tab, a minimised window).
+int vextrel_page_hidden();
 // Puts `count` rectangles (x, y, width, height) of 640 x 480 RGBA pixels on the canvas.
 void vextrel_present(const uint8_t* rgba, const int* rects, int count);
 // Sleeps whole milliseconds; the bits of `wakeOn` end it early at a key (1) or at
@@ -24,4 +26,6 @@ void vextrel_stop_sound();
 // What the program did (a PlatformEvent's kind and text) and when, for the
 // page's tests and benchmark.
 void vextrel_record(int kind, const char* text, int length, double seconds);
+// What the checker found in the library the program stopped on, one finding a line.
+void vextrel_library_findings(const char* text);
 }

@@ -20,6 +20,9 @@ namespace {
 // An idle wait once the screen is quiet: a key, a blink of the cursor or an
 // opened library ends it at once anyway.
 constexpr double quietIdleSeconds = 1.0;
+// Out of sight nothing is shown, so pauses may run this far ahead of the clock
+// and the page wakes a few times a second rather than at every pause.
+constexpr double hiddenLeadSeconds = 0.25;
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnFrame = 2;
 constexpr int keyNameBytes = 64;
@@ -76,17 +79,20 @@ void WebBackend::sleepUntil(double deadline, bool wakeOnKey) {
         takeKeys();
         presentIfDue();
         if (wakeOnKey && keysArrived() != keysBefore) return;
+        const double lead = !wakeOnKey && vextrel_page_hidden() ? hiddenLeadSeconds : 0;
         const double time = now();
-        if (time >= deadline) return;
-        wait(deadline - time, wakeOnKey);
+        if (time >= deadline - lead) return;
+        wait(deadline - lead - time, wakeOnKey);
     }
 }
 
 void WebBackend::idle() {
     presentIfDue();
     const double time = now();
-    wait(std::min(longestIdleSeconds(drawing, time, quietIdleSeconds), secondsToPresent(time)),
-         true);
+    // Out of sight a prompt sleeps until a key, or until the page is seen again.
+    const double longest =
+        vextrel_page_hidden() ? never : longestIdleSeconds(drawing, time, quietIdleSeconds);
+    wait(std::min(longest, secondsToPresent(time)), true);
     takeKeys();
 }
 

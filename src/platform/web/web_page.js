@@ -1,8 +1,12 @@
-// The page's side of the web backend (an Emscripten --js-library): the canvas,
-// keys, waits that a key or an animation frame ends early, sound through the
-// audio worklet, the end of the program and libraries the player opens.
+// The page's side of the web backend (an Emscripten --js-library): the canvas
+// and its size, keys from a keyboard, a phone's keyboard, the key panel and taps,
+// waits that a key or an animation frame ends early, sound through the audio
+// worklet, the screen's text for screen readers, the end of the program and
+// libraries the player opens.
 mergeInto(LibraryManager.library, {
   $VextrelPage: {
+    // The screen's size, palette and event kinds, from the program.
+    screen: null,
     canvas: null,
     context: null,
     image: null,
@@ -13,11 +17,13 @@ mergeInto(LibraryManager.library, {
     channel: null,
     fixedTimeOfDay: null,
     folder: '/library',
+    openedFolder: null,
     restartFolder: null,
     restartWaiter: null,
     librariesOpened: 0,
     audio: null,
     synth: null,
+    synthFiles: null,
     soundQuietTimer: null,
     keysRead: [],
     events: [],
@@ -25,18 +31,40 @@ mergeInto(LibraryManager.library, {
     presents: 0,
     lastPresentMs: null,
     firstFrameMs: null,
+    spoken: '',
+    spokenTimer: null,
+    spokenDueMs: null,
+    announced: null,
+    barTimer: null,
     // Keys the page keeps waiting while the program is busy; a flood beyond is dropped.
     keysHeld: 64,
     // What the tests and the benchmark can look back on.
     keysReadHeld: 256,
     eventsHeld: 4096,
     quietSoundMs: 2000,
+    // The screen's text is read again this long after the picture last changed,
+    // and at least this often while it keeps changing.
+    spokenSettleMs: 250,
+    spokenLongestMs: 1000,
+    barShownMs: 3000,
+    // The text field a phone's keyboard types into holds this, so that a
+    // Backspace always has something to delete.
+    typingBaseline: ' ',
+    // Keys that stay the browser's although the game could read them: moving
+    // the focus, reloading, the browser's fullscreen and its tools.
+    browserKeys: ['Tab', 'F5', 'F11', 'F12'],
+    // A tap where the game waits for any key; the round and the prompts drop it.
+    tapKey: ' ',
 
     open: function() {
       var page = VextrelPage;
+      page.screen = JSON.parse(UTF8ToString(_vextrel_page_constants()));
+      page.announced = new Set();
       page.canvas = document.getElementById('screen');
+      page.canvas.width = page.screen.width;
+      page.canvas.height = page.screen.height;
       page.context = page.canvas.getContext('2d', {alpha: false});
-      page.image = page.context.createImageData(640, 480);
+      page.image = page.context.createImageData(page.screen.width, page.screen.height);
       var clock = /^(\d\d):(\d\d):(\d\d(?:\.\d+)?)$/.exec(
           new URLSearchParams(location.search).get('clock') || '');
       if (clock) page.fixedTimeOfDay = +clock[1] * 3600 + +clock[2] * 60 + +clock[3];
@@ -52,77 +80,271 @@ mergeInto(LibraryManager.library, {
           sleeper.timer = setTimeout(page.wakeSleeper, event.data.milliseconds);
         }
       };
-      window.addEventListener('keydown', page.onKey, true);
-      page.canvas.addEventListener('mousedown', page.onClick);
-      var button = document.getElementById('fullscreen');
-      if (button) button.addEventListener('click', page.toggleFullscreen);
+      window.addEventListener('keydown', page.onKey);
+      page.canvas.addEventListener('pointerdown', page.onTap);
+      document.addEventListener('pointerdown', page.onAnyPointer, true);
+      document.addEventListener('pointermove', function(event) {
+        if (event.pointerType === 'mouse') page.showBar();
+      });
+      document.addEventListener('focusin', page.showBar);
+      page.control('fullscreen', page.toggleFullscreen);
+      page.control('open-folder', function() { document.getElementById('library-folder').click(); });
+      page.control('open-files', function() { document.getElementById('library-files').click(); });
+      page.control('keypad-toggle', page.toggleKeypad);
+      page.control('typing-toggle', page.startTyping);
       ['library-folder', 'library-files'].forEach(function(id) {
         var input = document.getElementById(id);
-        if (input) input.addEventListener('change', function() { page.openLibrary(input); });
+        input.addEventListener('change', function() { page.openLibrary(input); });
       });
+      page.openTyping();
+      page.openKeypad();
+      document.addEventListener('visibilitychange', page.onVisibility);
       window.addEventListener('resize', page.fit);
+      if (window.visualViewport) window.visualViewport.addEventListener('resize', page.fit);
       document.addEventListener('fullscreenchange', page.fit);
       page.fit();
       page.canvas.focus();
+      page.prefetchSound();
+      page.showBar();
+      if (window.vextrelLoaded) window.vextrelLoaded();
       window.vextrel = {
         state: function() { return page.restartWaiter ? 'ended' : 'running'; },
         keysRead: page.keysRead,
         events: page.events,
         lastPresentMs: function() { return page.lastPresentMs; },
         screenText: page.screenText,
+        spokenText: function() { return page.spoken; },
         firstFrameMs: function() { return page.firstFrameMs; },
         presents: function() { return page.presents; },
         soundsPlayed: page.soundsPlayed,
         soundRunning: function() { return !!page.synth && page.audio.state === 'running'; },
+        palette: page.screen.palette,
       };
     },
 
-    // The largest whole multiple of the screen in device pixels that fits.
+    // A button of the page: a click, Enter or Space runs it, and the game has
+    // the keys again afterwards.
+    control: function(id, action) {
+      var button = document.getElementById(id);
+      button.addEventListener('click', function(event) {
+        action(event);
+        if (id !== 'typing-toggle') VextrelPage.canvas.focus();
+      });
+    },
+
+    // The screen fills the space it has: a whole multiple of device pixels
+    // where one of 2 or more fits, else the largest size that fits.
     fit: function() {
       var page = VextrelPage;
       var ratio = window.devicePixelRatio || 1;
       var box = page.canvas.parentElement.getBoundingClientRect();
-      var scale = Math.max(1, Math.floor(Math.min(box.width * ratio / 640, box.height * ratio / 480)));
-      page.canvas.style.width = (640 * scale / ratio) + 'px';
-      page.canvas.style.height = (480 * scale / ratio) + 'px';
+      var height = box.height;
+      // A phone's keyboard covers the bottom of the page without resizing it.
+      if (window.visualViewport) height = Math.min(height, window.visualViewport.height - box.top);
+      var width = page.screen.width, tall = page.screen.height;
+      var scale = Math.floor(Math.min(box.width * ratio / width, height * ratio / tall));
+      var devicePixels = scale >= 2 ? width * scale
+                                    : Math.floor(Math.min(box.width * ratio, height * ratio * width / tall));
+      var cssWidth = Math.max(devicePixels, 1) / ratio;
+      page.canvas.style.width = cssWidth + 'px';
+      page.canvas.style.height = (cssWidth * tall / width) + 'px';
     },
 
     toggleFullscreen: function() {
-      var page = VextrelPage;
       if (document.fullscreenElement) {
         document.exitFullscreen();
       } else {
-        page.canvas.parentElement.requestFullscreen().catch(function() {});
+        document.documentElement.requestFullscreen().catch(function() {});
       }
-      page.canvas.focus();
     },
 
+    // The toolbar lies over the screen's edge and goes once the player plays,
+    // unless it has the focus or something to say.
+    showBar: function() {
+      var page = VextrelPage;
+      var bar = document.getElementById('bar');
+      bar.classList.remove('quiet');
+      clearTimeout(page.barTimer);
+      page.barTimer = setTimeout(function() {
+        var speaking = Array.prototype.some.call(bar.querySelectorAll('.message'),
+                                                 function(m) { return !m.hidden; });
+        if (!bar.contains(document.activeElement) && !speaking) bar.classList.add('quiet');
+      }, page.barShownMs);
+    },
+
+    // Keys aimed at a control, the browser's shortcuts and keys the game does
+    // not read stay the browser's.
     onKey: function(event) {
       var page = VextrelPage;
-      if (event.target && event.target.tagName === 'INPUT') return;
-      page.startSound();
+      var target = event.target;
+      var typing = target && target.id === 'typing';
+      if (target && target !== page.canvas && !typing && target !== document.body &&
+          target !== document.documentElement) {
+        return;
+      }
       if (event.key === 'Enter' && event.altKey) {
         event.preventDefault();
         if (!event.repeat) page.toggleFullscreen();
         return;
       }
-      // Browser and system shortcuts stay theirs; AltGr characters are typed text.
       var altGraph = event.getModifierState && event.getModifierState('AltGraph');
       if (event.metaKey || ((event.ctrlKey || event.altKey) && !altGraph)) return;
+      // A phone's keyboard says "Unidentified" (229) and sends the text as input.
+      if (event.isComposing || event.keyCode === 229) return;
+      if (page.browserKeys.indexOf(event.key) >= 0 || !page.takesKey(event.key)) return;
       event.preventDefault();
+      page.startSound();
+      if (!event.repeat || !page.restartWaiter) page.give(event.key);
+    },
+
+    takesKey: function(name) {
+      var bytes = lengthBytesUTF8(name) + 1;
+      var at = _malloc(bytes);
+      stringToUTF8(name, at, bytes);
+      var taken = _vextrel_takes_key(at);
+      _free(at);
+      return taken !== 0;
+    },
+
+    // One key for the game by its DOM name, from any source; after the end it
+    // starts the game again.
+    give: function(name) {
+      var page = VextrelPage;
       if (page.restartWaiter) {
-        if (!event.repeat) page.restart(page.folder);
+        page.restart(page.folder);
         return;
       }
-      if (page.keys.length < page.keysHeld) page.keys.push(event.key);
+      if (page.keys.length < page.keysHeld) page.keys.push(name);
       if (page.sleeper && (page.sleeper.wakeOn & 1)) page.post({id: page.sleeper.id, wake: true});
     },
 
-    onClick: function() {
+    // A tap or a click on the screen is a key where the game waits for any key;
+    // where it reads a line it brings up a keyboard instead.
+    onTap: function(event) {
       var page = VextrelPage;
+      event.preventDefault();
       page.canvas.focus();
       page.startSound();
-      if (page.restartWaiter) page.restart(page.folder);
+      if (page.restartWaiter) {
+        page.restart(page.folder);
+      } else if (!_vextrel_reading_line()) {
+        page.give(page.tapKey);
+      } else if (event.pointerType !== 'mouse' && document.getElementById('keypad').hidden) {
+        page.startTyping();
+      }
+    },
+
+    // Any tap starts the sound; one beside the screen and the keys shows the toolbar.
+    onAnyPointer: function(event) {
+      var page = VextrelPage;
+      page.startSound();
+      if (event.target !== page.canvas && !document.getElementById('keypad').contains(event.target)) {
+        page.showBar();
+      }
+    },
+
+    // The field a phone's system keyboard types into: what arrives there goes
+    // to the game through the same key names as a desktop's keys.
+    openTyping: function() {
+      var page = VextrelPage;
+      var field = document.getElementById('typing');
+      field.value = page.typingBaseline;
+      field.addEventListener('beforeinput', function(event) {
+        if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+          event.preventDefault();
+          page.startSound();
+          page.give('Enter');
+        }
+      });
+      field.addEventListener('input', function(event) {
+        if (event.isComposing) return;
+        page.takeTyped(field);
+      });
+      field.addEventListener('compositionend', function() { page.takeTyped(field); });
+    },
+
+    takeTyped: function(field) {
+      var page = VextrelPage;
+      var value = field.value;
+      page.startSound();
+      if (value.length < page.typingBaseline.length) {
+        page.give('Backspace');
+      } else {
+        Array.from(value.slice(page.typingBaseline.length)).forEach(function(character) {
+          page.give(character === '\n' ? 'Enter' : character);
+        });
+      }
+      field.value = page.typingBaseline;
+      field.setSelectionRange(field.value.length, field.value.length);
+    },
+
+    startTyping: function() {
+      var field = document.getElementById('typing');
+      field.focus({preventScroll: true});
+      field.setSelectionRange(field.value.length, field.value.length);
+    },
+
+    // The key panel for thumbs: shown at the start on a touch screen, hideable.
+    openKeypad: function() {
+      var page = VextrelPage;
+      var keypad = document.getElementById('keypad');
+      var shifted = false;
+      var shift = null;
+      var rows = ['1234567890', 'qwertyuiop', 'asdfghjkl', '\u21e7zxcvbnm\u232b', 'Esc \u21b5'];
+      var names = {'\u21e7': 'Shift', '\u232b': 'Backspace', 'Esc': 'Escape', ' ': ' ', '\u21b5': 'Enter'};
+      var labels = {'\u21e7': 'Shift', '\u232b': 'Backspace', 'Esc': 'Escape', ' ': 'Space',
+                    '\u21b5': 'Enter'};
+      rows.forEach(function(row) {
+        var line = document.createElement('div');
+        line.className = 'keyrow';
+        var keys = row === 'Esc \u21b5' ? ['Esc', ' ', '\u21b5'] : Array.from(row);
+        keys.forEach(function(key) {
+          var button = document.createElement('button');
+          button.type = 'button';
+          button.textContent = key === ' ' ? 'space' : key;
+          button.dataset.key = names[key] || key;
+          if (labels[key]) button.setAttribute('aria-label', labels[key]);
+          if (names[key]) button.className = 'wide';
+          if (key === '\u21e7') shift = button;
+          // The panel never takes the focus, so a phone's keyboard does not come up.
+          button.addEventListener('pointerdown', function(event) { event.preventDefault(); });
+          button.addEventListener('click', function() {
+            var name = button.dataset.key;
+            if (name === 'Shift') {
+              shifted = !shifted;
+              shift.setAttribute('aria-pressed', String(shifted));
+              keypad.classList.toggle('shifted', shifted);
+              return;
+            }
+            page.startSound();
+            page.give(shifted && name.length === 1 ? name.toUpperCase() : name);
+            if (shifted && name.length === 1) {
+              shifted = false;
+              shift.setAttribute('aria-pressed', 'false');
+              keypad.classList.remove('shifted');
+            }
+          });
+          line.appendChild(button);
+        });
+        keypad.appendChild(line);
+      });
+      shift.setAttribute('aria-pressed', 'false');
+      var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      page.showKeypad(touch);
+    },
+
+    showKeypad: function(shown) {
+      document.getElementById('keypad').hidden = !shown;
+      document.getElementById('keypad-toggle').setAttribute('aria-pressed', String(shown));
+      VextrelPage.fit();
+    },
+
+    toggleKeypad: function() { VextrelPage.showKeypad(document.getElementById('keypad').hidden); },
+
+    onVisibility: function() {
+      var page = VextrelPage;
+      // Back in sight: the picture is made current at the next frame.
+      if (!document.hidden && page.sleeper) page.post({id: page.sleeper.id, wake: true});
     },
 
     post: function(message) { VextrelPage.channel.port2.postMessage(message); },
@@ -166,30 +388,65 @@ mergeInto(LibraryManager.library, {
 
     present: function(rgba, rects, count) {
       var page = VextrelPage;
+      var rowBytes = 4 * page.screen.width;
       for (var i = 0; i < count; i++) {
         var x = HEAP32[(rects >> 2) + 4 * i], y = HEAP32[(rects >> 2) + 4 * i + 1];
         var width = HEAP32[(rects >> 2) + 4 * i + 2], height = HEAP32[(rects >> 2) + 4 * i + 3];
-        var from = rgba + 4 * 640 * y, to = from + 4 * 640 * height;
-        page.image.data.set(HEAPU8.subarray(from, to), 4 * 640 * y);
+        var from = rgba + rowBytes * y, to = from + rowBytes * height;
+        page.image.data.set(HEAPU8.subarray(from, to), rowBytes * y);
         page.context.putImageData(page.image, 0, 0, x, y, width, height);
       }
       page.presents++;
       page.lastPresentMs = performance.now();
-      if (page.firstFrameMs === null) page.firstFrameMs = page.lastPresentMs;
+      if (page.firstFrameMs === null) {
+        page.firstFrameMs = page.lastPresentMs;
+        document.documentElement.classList.add('playing');
+      }
       page.frameReady = false;
       page.requestFrame();
+      page.speakSoon();
+    },
+
+    // The screen's text in the mirror, read once the picture settles (the
+    // title's animation never does, so at least once a second).
+    speakSoon: function() {
+      var page = VextrelPage;
+      var now = performance.now();
+      if (page.spokenDueMs === null) page.spokenDueMs = now + page.spokenLongestMs;
+      clearTimeout(page.spokenTimer);
+      page.spokenTimer = setTimeout(page.speak, Math.min(page.spokenSettleMs, page.spokenDueMs - now));
+    },
+
+    // Lines new on this screen go to the live region; a cleared screen starts afresh.
+    speak: function() {
+      var page = VextrelPage;
+      page.spokenDueMs = null;
+      var text = UTF8ToString(_vextrel_spoken_screen());
+      if (text === page.spoken) return;
+      page.spoken = text;
+      var lines = text.split('\n').filter(function(line) { return line; });
+      var mirror = document.getElementById('mirror');
+      mirror.replaceChildren.apply(mirror, lines.map(function(line) {
+        var row = document.createElement('p');
+        row.textContent = line;
+        return row;
+      }));
+      var fresh = lines.filter(function(line) {
+        return line !== '(picture)' && !page.announced.has(line);
+      });
+      fresh.forEach(function(line) { page.announced.add(line); });
+      if (fresh.length) document.getElementById('announce').textContent = fresh.join('. ');
     },
 
     // The canvas as palette indices, read back as text by the program's own reader.
     screenText: function() {
       var page = VextrelPage;
-      var shown = page.context.getImageData(0, 0, 640, 480).data;
+      var pixels = page.screen.width * page.screen.height;
+      var shown = page.context.getImageData(0, 0, page.screen.width, page.screen.height).data;
       var colours = {};
-      [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
-          .forEach(function(rgb, index) { colours[rgb] = index; });
-      var indices = _malloc(640 * 480);
-      for (var i = 0; i < 640 * 480; i++) {
+      page.screen.palette.forEach(function(rgb, index) { colours[rgb] = index; });
+      var indices = _malloc(pixels);
+      for (var i = 0; i < pixels; i++) {
         var rgb = (shown[4 * i] << 16) | (shown[4 * i + 1] << 8) | shown[4 * i + 2];
         HEAPU8[indices + i] = rgb in colours ? colours[rgb] : 0;
       }
@@ -198,19 +455,52 @@ mergeInto(LibraryManager.library, {
       return text;
     },
 
-    // Browsers let sound start only from a key or a click.
+    // The sound's two files come at once, so a page that loses its connection
+    // after loading still plays.
+    prefetchSound: function() {
+      var page = VextrelPage;
+      var worklet = window.AudioContext && window.AudioWorkletNode;
+      if (!worklet) {
+        page.say('no-sound', 'This browser has no audio worklet: the game plays silently.');
+        return;
+      }
+      page.synthFiles = Promise.all([
+        fetch('synth.wasm').then(page.loaded),
+        fetch('synth_worklet.js').then(page.loaded).then(function(code) {
+          return URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+        }),
+      ]);
+      page.synthFiles.catch(function(error) {
+        page.say('no-sound', 'The sound could not be loaded (' + error.message + '): the game plays silently.');
+      });
+    },
+
+    loaded: function(response) {
+      if (!response.ok) throw new Error(response.url + ': ' + response.status + ' ' + response.statusText);
+      return response.arrayBuffer();
+    },
+
+    // A line of the toolbar that stays until it is taken back (text '').
+    say: function(id, text) {
+      var line = document.getElementById(id);
+      line.textContent = text;
+      line.hidden = !text;
+      VextrelPage.showBar();
+    },
+
+    // Browsers let sound start only from a key, a tap or a click.
     startSound: function() {
       var page = VextrelPage;
-      if (page.audio) return;
-      var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context || !window.AudioWorkletNode) return;
-      page.audio = new Context();
-      Promise.all([fetch('synth.wasm').then(function(r) { return r.arrayBuffer(); }),
-                   page.audio.audioWorklet.addModule('synth_worklet.js')])
-          .then(function(loaded) {
+      if (page.audio || !page.synthFiles) return;
+      page.audio = new AudioContext();
+      page.synthFiles
+          .then(function(files) {
+            return page.audio.audioWorklet.addModule(files[1]).then(function() { return files[0]; });
+          })
+          .then(function(module) {
             var node = new AudioWorkletNode(page.audio, 'vextrel-synth',
                                             {numberOfInputs: 0, outputChannelCount: [1]});
-            node.port.postMessage({module: loaded[0], rateHz: page.audio.sampleRate});
+            node.port.postMessage({module: module, rateHz: page.audio.sampleRate});
             node.port.onmessage = function(event) {
               if (!event.data.quiet) return;
               page.soundsPlayed.push({loudest: event.data.loudest, rateHz: page.audio.sampleRate});
@@ -219,10 +509,12 @@ mergeInto(LibraryManager.library, {
             node.connect(page.audio.destination);
             page.synth = node;
             page.soundQuiet();
-            var hint = document.getElementById('hint');
-            if (hint) hint.hidden = true;
+            page.say('hint', '');
           })
-          .catch(function(error) { console.error('vextrel: no sound, playing silently: ' + error); });
+          .catch(function(error) {
+            page.say('hint', '');
+            page.say('no-sound', 'The sound could not start (' + error.message + '): the game plays silently.');
+          });
     },
 
     // A running audio device keeps a thread busy; a quiet game lets it rest.
@@ -240,29 +532,53 @@ mergeInto(LibraryManager.library, {
       page.synth.port.postMessage({tone: [hz, seconds]});
     },
 
+    // A folder keeps its subfolders, as the index may name files in them; the
+    // library opened before is removed, so its memory goes back.
     openLibrary: function(input) {
       var page = VextrelPage;
       var files = Array.prototype.slice.call(input.files);
-      input.blur();
+      input.value = '';
       page.canvas.focus();
       if (!files.length) return;
       Promise.all(files.map(function(file) { return file.arrayBuffer(); })).then(function(contents) {
+        if (page.openedFolder) page.removeTree(page.openedFolder);
         var folder = '/opened' + (++page.librariesOpened);
         FS.mkdir(folder);
-        // A folder's files are read by their names alone, as the index names them.
         files.forEach(function(file, i) {
-          FS.writeFile(folder + '/' + file.name, new Uint8Array(contents[i]));
+          // The chosen folder's own name comes first in a relative path.
+          var parts = (file.webkitRelativePath || file.name).split('/');
+          if (parts.length > 1) parts.shift();
+          var at = folder;
+          parts.slice(0, -1).forEach(function(part) {
+            at += '/' + part;
+            if (!FS.analyzePath(at).exists) FS.mkdir(at);
+          });
+          FS.writeFile(at + '/' + parts[parts.length - 1], new Uint8Array(contents[i]));
         });
-        input.value = '';
+        page.openedFolder = folder;
+        page.say('findings-text', '');
+        document.getElementById('findings').hidden = true;
         page.restart(folder);
       });
+    },
+
+    removeTree: function(path) {
+      FS.readdir(path).forEach(function(name) {
+        if (name === '.' || name === '..') return;
+        var child = path + '/' + name;
+        if (FS.isDir(FS.stat(child).mode)) {
+          VextrelPage.removeTree(child);
+        } else {
+          FS.unlink(child);
+        }
+      });
+      FS.rmdir(path);
     },
 
     restart: function(folder) {
       var page = VextrelPage;
       page.folder = folder;
-      var ended = document.getElementById('ended');
-      if (ended) ended.hidden = true;
+      page.say('ended', '');
       if (page.restartWaiter) {
         var waiter = page.restartWaiter;
         page.restartWaiter = null;
@@ -286,7 +602,9 @@ mergeInto(LibraryManager.library, {
   },
 
   vextrel_frame_ready__deps: ['$VextrelPage'],
-  vextrel_frame_ready: function() { return document.hidden || VextrelPage.frameReady ? 1 : 0; },
+  vextrel_frame_ready: function() { return !document.hidden && VextrelPage.frameReady ? 1 : 0; },
+
+  vextrel_page_hidden: function() { return document.hidden ? 1 : 0; },
 
   vextrel_present__deps: ['$VextrelPage'],
   vextrel_present: function(rgba, rects, count) { VextrelPage.present(rgba, rects, count); },
@@ -322,12 +640,9 @@ mergeInto(LibraryManager.library, {
         setTimeout(function() { deliver(chosen); }, 0);
         return;
       }
-      var ended = document.getElementById('ended');
-      if (ended) {
-        ended.textContent = status === 0 ? 'The game has ended. Press a key or click to play again.'
-                                         : 'The game ended on an error. Press a key or click to play again.';
-        ended.hidden = false;
-      }
+      page.say('ended', status === 0 ? 'The game has ended. Press a key or tap the screen to play again.'
+                                     : 'The game ended on an error. Press a key or tap the screen to play again.');
+      document.getElementById('announce').textContent = document.getElementById('ended').textContent;
       page.restartWaiter = deliver;
     });
   },
@@ -343,13 +658,20 @@ mergeInto(LibraryManager.library, {
   vextrel_record__deps: ['$VextrelPage'],
   vextrel_record: function(kind, text, length, seconds) {
     var page = VextrelPage;
-    var name = ['print', 'clear', 'music', 'key', 'fatal', 'end'][kind];
+    var name = page.screen.events[kind];
     if (name === 'key') {
       page.keysRead.push(Array.from(HEAPU8.subarray(text, text + length)));
       if (page.keysRead.length > page.keysReadHeld) page.keysRead.shift();
     } else {
+      if (name === 'clear') page.announced.clear();
       page.events.push({kind: name, text: UTF8ToString(text, length), seconds: seconds});
       if (page.events.length > page.eventsHeld) page.events.shift();
     }
+  },
+
+  vextrel_library_findings__deps: ['$VextrelPage'],
+  vextrel_library_findings: function(text) {
+    VextrelPage.say('findings-text', UTF8ToString(text));
+    document.getElementById('findings').hidden = false;
   },
 });
