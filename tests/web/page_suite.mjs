@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {chooseFiles, isShown, launchBrowser, openGame, pressKey, readPalettePng, runHeadless, screenText,
+import {chooseFiles, isShown, launchBrowser, playsSound, openGame, pressKey, readPalettePng, runHeadless, screenText,
         servePage, sleep, sourceDir, typeText, waitForPicture, waitForText, webDir} from './support.mjs';
 
 export const fixtureLibrary = path.join(sourceDir, 'tests/web/fixtures/library');
@@ -140,13 +140,15 @@ export function pageSuite(browserName) {
   });
 
   describe('sound', () => {
-    test('a click beside the screen starts the device; the first descent\'s tune plays', async () => {
+    test('a click on the toolbar starts the device; the first descent\'s tune plays', async () => {
       const page = await openGame(browser, server.url);
       assert.equal(await isShown(page, '#hint'), true);
       // Beside the screen, so the title goes on: a click on it would be a key.
-      await page.mouse.click(2, 2);
-      await page.waitForFunction(() => window.vextrel.soundRunning());
+      await page.click('#hint');
+      await page.waitForFunction(() => window.vextrel.soundLoaded());
       assert.equal(await isShown(page, '#hint'), false);
+      if (!playsSound(browser)) return;
+      await page.waitForFunction(() => window.vextrel.soundRunning());
       // The tune starts about 6 s in and is one short note at a quarter of full scale.
       const played = await page.waitForFunction(() => window.vextrel.soundsPlayed[0], {timeout: 20000});
       const {loudest, rateHz} = await played.jsonValue();

@@ -51,6 +51,7 @@ function launch(name) {
       executablePath: findProgram('VEXTREL_FIREFOX', ['firefox-esr', 'firefox'], '/usr/bin/firefox-esr'),
       headless: true,
       extraPrefsFirefox: {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0,
+                          'media.autoplay.block-webaudio': false,
                           'network.captive-portal-service.enabled': false,
                           'dom.serviceWorkers.testing.enabled': true},
     });
@@ -65,6 +66,9 @@ function launch(name) {
 }
 
 export const isFirefox = (browser) => browser.vextrelName === 'firefox';
+// Headless Firefox opens no audio device without a sound server, so its audio
+// context never runs; there the tests see the synth loaded into its worklet.
+export const playsSound = (browser) => !isFirefox(browser);
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -100,6 +100,9 @@ mergeInto(LibraryManager.library, {
       page.openKeypad();
       document.addEventListener('visibilitychange', page.onVisibility);
       window.addEventListener('resize', page.fit);
+      // The room changes with the key panel and the toolbar's lines too.
+      new ResizeObserver(page.fit).observe(page.canvas.parentElement);
+      page.watchPixelRatio();
       if (window.visualViewport) window.visualViewport.addEventListener('resize', page.fit);
       document.addEventListener('fullscreenchange', page.fit);
       page.fit();
@@ -118,6 +121,7 @@ mergeInto(LibraryManager.library, {
         presents: function() { return page.presents; },
         soundsPlayed: page.soundsPlayed,
         soundRunning: function() { return !!page.synth && page.audio.state === 'running'; },
+        soundLoaded: function() { return !!page.synth; },
         palette: page.screen.palette,
       };
     },
@@ -140,7 +144,8 @@ mergeInto(LibraryManager.library, {
       var box = page.canvas.parentElement.getBoundingClientRect();
       var height = box.height;
       // A phone's keyboard covers the bottom of the page without resizing it.
-      if (window.visualViewport) height = Math.min(height, window.visualViewport.height - box.top);
+      var view = window.visualViewport;
+      if (view && view.height < window.innerHeight) height = Math.min(height, view.height - box.top);
       var width = page.screen.width, tall = page.screen.height;
       var scale = Math.floor(Math.min(box.width * ratio / width, height * ratio / tall));
       var devicePixels = scale >= 2 ? width * scale
@@ -148,6 +153,17 @@ mergeInto(LibraryManager.library, {
       var cssWidth = Math.max(devicePixels, 1) / ratio;
       page.canvas.style.width = cssWidth + 'px';
       page.canvas.style.height = (cssWidth * tall / width) + 'px';
+    },
+
+    // A window moved to another screen, or zoomed, changes the pixel ratio alone.
+    watchPixelRatio: function() {
+      var page = VextrelPage;
+      if (!window.matchMedia) return;
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      query.addEventListener('change', function() {
+        page.fit();
+        page.watchPixelRatio();
+      }, {once: true});
     },
 
     toggleFullscreen: function() {
