@@ -20,7 +20,8 @@ test_packages+=(openbox x11-utils)
 # The install tests: the validators of the desktop files and man pages, the .deb
 # and lintian's verdict on it, and gio to start the menu entry as a desktop does.
 test_packages+=(desktop-file-utils appstream mandoc dpkg-dev file lintian libglib2.0-bin)
-web_packages=(emscripten nodejs chromium console-setup-linux unifont)
+# The browser tests drive both browsers through puppeteer-core (tests/web/package.json).
+web_packages=(emscripten nodejs chromium firefox-esr console-setup-linux unifont)
 # The Windows build (scripts/windows.sh): the cross compiler, zlib, the installer
 # maker, Debian's source package tools, and Wine for its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis dpkg-dev wine64)
@@ -62,7 +63,8 @@ build_web() {
     cmake --build "$root/build-web" -j"$jobs"
 }
 
-# The browser tests against the native build's headless runner.
+# The browser tests against the native build's headless runner, in Chromium and
+# Firefox ESR (VEXTREL_BROWSERS=chromium runs one).
 web_tests() {
     (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     (cd "$root/tests/web" &&

@@ -69,7 +69,8 @@ for (const browserName of browserNames) {
           keypad: !document.getElementById('keypad').hidden,
           scroll: document.scrollingElement.scrollHeight - innerHeight,
         }));
-        assert.ok(Math.abs(canvas - want(room)) < 0.01, `case=${name}: ${canvas} for ${want(room)}`);
+        // Layout keeps sizes in 64ths of a pixel.
+        assert.ok(Math.abs(canvas - want(room)) < 0.02, `case=${name}: ${canvas} for ${want(room)}`);
         assert.equal(keypad, true, `case=${name}`);
         assert.equal(scroll, 0, `case=${name}`);
         await page.close();

@@ -32,8 +32,7 @@ std::string jsonNumber(double value) {
 }
 
 std::string eventJson(double t, const PlatformEvent& event) {
-    std::string head =
-        "{\"t\":" + jsonNumber(t) + ",\"ev\":\"" + eventKindName(event.kind) + "\"";
+    std::string head = "{\"t\":" + jsonNumber(t) + ",\"ev\":\"" + eventKindName(event.kind) + "\"";
     switch (event.kind) {
         case PlatformEvent::Kind::print:
             return head + ",\"row\":" + std::to_string(event.row) +

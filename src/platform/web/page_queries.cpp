@@ -29,8 +29,8 @@ EMSCRIPTEN_KEEPALIVE const char* vextrel_page_constants() {
         }
         out += "],\"events\":[";
         for (int kind = 0; kind < eventKindCount; ++kind) {
-            out += std::string(kind ? "," : "") + "\"" +
-                   eventKindName(PlatformEvent::Kind(kind)) + "\"";
+            out += std::string(kind ? "," : "") + "\"" + eventKindName(PlatformEvent::Kind(kind)) +
+                   "\"";
         }
         return out + "]}";
     }();
