@@ -251,7 +251,7 @@ export function pageSuite(browserName) {
       await page.close();
     });
 
-    test('a library that stops the game: the checker\'s findings beside it, file and line', async () => {
+    test('a library that stops the game: where it stopped, beside it, file and line', async () => {
       const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-broken-'));
       fs.writeFileSync(path.join(folder, 'vextrel.ini'), 'first.txt\r\nnowhere.txt\r\n');
       fs.writeFileSync(path.join(folder, 'first.txt'), 'Title\r\nONE,TWO\r\n');
@@ -269,7 +269,7 @@ export function pageSuite(browserName) {
       assert.equal(await isShown(page, '#findings'), true);
       const findings = await page.$eval('#findings-text', (f) => f.textContent);
       // The index's second line names the file that is not there.
-      assert.match(findings, /^vextrel\.ini:2:1: error: .*nowhere\.txt/m);
+      assert.match(findings, /^vextrel: vextrel\.ini:2:1: File not found \(run vextrel-check/m);
       await page.close();
     });
   });

@@ -26,6 +26,6 @@ void vextrel_stop_sound();
 // What the program did (a PlatformEvent's kind and text) and when, for the
 // page's tests and benchmark.
 void vextrel_record(int kind, const char* text, int length, double seconds);
-// What the checker found in the library the program stopped on, one finding a line.
-void vextrel_library_findings(const char* text);
+// Where in the library the program stopped, as the window program says it.
+void vextrel_library_stop(const char* text);
 }

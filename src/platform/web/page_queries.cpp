@@ -47,10 +47,10 @@ EMSCRIPTEN_KEEPALIVE const char* vextrel_read_back(const uint8_t* indices) {
     return text.c_str();
 }
 
-// What the canvas shows, as lines to be read aloud.
+// What the screen shows, as lines to be read aloud.
 EMSCRIPTEN_KEEPALIVE const char* vextrel_spoken_screen() {
     static std::string text;
-    text = joinedLines(spokenLines(readBackText(currentFrame().shown)));
+    text = joinedLines(spokenLines(readBackText(screenPixels(currentFrame()))));
     return text.c_str();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/present.h"
@@ -23,6 +24,7 @@ constexpr double quietIdleSeconds = 1.0;
 // Out of sight nothing is shown, so pauses may run this far ahead of the clock
 // and the page wakes a few times a second rather than at every pause.
 constexpr double hiddenLeadSeconds = 0.25;
+constexpr double never = std::numeric_limits<double>::infinity();
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnFrame = 2;
 constexpr int keyNameBytes = 64;
@@ -98,6 +100,9 @@ void WebBackend::idle() {
 
 void WebBackend::record(const PlatformEvent& event) {
     vextrel_record(int(event.kind), event.text.data(), int(event.text.size()), now());
+    if (event.kind == PlatformEvent::Kind::fatal && event.place) {
+        vextrel_library_stop(fatalPlaceLine(event.text, *event.place).c_str());
+    }
 }
 
 void WebBackend::takeKeys() {

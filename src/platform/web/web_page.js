@@ -685,8 +685,8 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  vextrel_library_findings__deps: ['$VextrelPage'],
-  vextrel_library_findings: function(text) {
+  vextrel_library_stop__deps: ['$VextrelPage'],
+  vextrel_library_stop: function(text) {
     VextrelPage.say('findings-text', UTF8ToString(text));
     document.getElementById('findings').hidden = false;
   },
