@@ -1,12 +1,14 @@
-// The benchmark of the web build in headless Chromium: sizes, time to the first
-// frame, the title's pace against the headless runner's nominal times, the
-// browser's processor share at each prompt and in the animation, and key to echo.
-//   node bench/web_bench.mjs      (after scripts/dev.sh test or web; about three minutes)
+// The benchmark of the web build in headless Chromium: sizes and bytes on the
+// wire, time to the first frame (on this machine's loopback and on a throttled
+// slow line), the title's pace against the headless runner's nominal times, the
+// browser's processor share at each prompt, in the animation and with the tab
+// hidden, beside a blank page as the floor, and key to echo.
+//   node bench/web_bench.mjs      (after scripts/dev.sh test or web; about five minutes)
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {launchBrowser, openGame, pressKey, runHeadless, servePage, webDir,
-        gzipSize, waitForText} from '../tests/web/support.mjs';
+import {launchBrowser, openGame, pressKey, runHeadless, servePage, sleep, webDir,
+        waitForText} from '../tests/web/support.mjs';
 
 const frameMs = 1000 / 60;
 const shareSeconds = 10;
@@ -53,24 +55,98 @@ function processorSeconds() {
 // The share over `seconds`, after the page settled for `settleSeconds` (the
 // audio device rests two seconds after the last tone).
 async function share(page, seconds = shareSeconds, settleSeconds = 3) {
-  await new Promise((resolve) => setTimeout(resolve, settleSeconds * 1000));
+  await sleep(settleSeconds * 1000);
   const before = processorSeconds();
   const started = Date.now();
-  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  await sleep(seconds * 1000);
   return (processorSeconds() - before) / ((Date.now() - started) / 1000);
 }
 
+// Each file as built and as the build's Brotli and gzip copies that the server sends.
 function sizes() {
-  let raw = 0, gzipped = 0;
-  for (const name of fs.readdirSync(webDir).sort()) {
+  const kb = (bytes) => (bytes / 1024).toFixed(1);
+  const size = (file) => (fs.existsSync(file) ? fs.statSync(file) : fs.statSync(file.replace(/\.(br|gz)$/, ''))).size;
+  const total = {raw: 0, br: 0, gz: 0};
+  for (const name of fs.readdirSync(webDir).filter((n) => !/\.(br|gz)$/.test(n)).sort()) {
     const file = path.join(webDir, name);
-    const [r, g] = [fs.statSync(file).size, gzipSize(file)];
-    raw += r;
-    gzipped += g;
-    line(`Size: ${name}`, `${(r / 1024).toFixed(1)} KB, ${(g / 1024).toFixed(1)} KB gzipped`);
+    const [raw, br, gz] = [size(file), size(file + '.br'), size(file + '.gz')];
+    total.raw += raw;
+    total.br += br;
+    total.gz += gz;
+    line(`Size: ${name}`, `${kb(raw)} KB, ${kb(br)} KB brotli, ${kb(gz)} KB gzip`);
   }
-  line('Size: all files', `${(raw / 1024).toFixed(1)} KB, ${(gzipped / 1024).toFixed(1)} KB gzipped`,
-       'under 250 KB gzipped');
+  line('Size: all files', `${kb(total.raw)} KB, ${kb(total.br)} KB brotli, ${kb(total.gz)} KB gzip`,
+       'under 250 KB compressed');
+}
+
+// What a first visit takes over the wire, headers included, as the browser counts it.
+async function wire(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.vextrel && window.vextrel.presents() > 0);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await sleep(1000);
+  const {transferred, decoded} = await page.evaluate(() => {
+    const entries = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')];
+    return {transferred: entries.reduce((sum, e) => sum + e.transferSize, 0),
+            decoded: entries.reduce((sum, e) => sum + e.decodedBodySize, 0)};
+  });
+  line('Wire: a first visit, the page\'s own fetches (not the service worker\'s copies)',
+       `${(transferred / 1024).toFixed(1)} KB for ${(decoded / 1024).toFixed(1)} KB of files`);
+  await context.close();
+}
+
+// The first frame on a slow line: 1.6 Mbit/s down, 150 ms round trip, nothing cached.
+async function slowFirstFrame(browser, url) {
+  const times = [];
+  for (let i = 0; i < 5; i++) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const session = await page.createCDPSession();
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+    });
+    await page.goto(url);
+    await page.waitForFunction(() => window.vextrel && window.vextrel.presents() > 0, {timeout: 60000});
+    times.push(await page.evaluate(() => window.vextrel.firstFrameMs()));
+    await context.close();
+  }
+  line('Start: navigation to the first frame at 1.6 Mbit/s and 150 ms round trip, median of 5',
+       `${(median(times) / 1000).toFixed(2)} s (${(Math.min(...times) / 1000).toFixed(2)} to ` +
+           `${(Math.max(...times) / 1000).toFixed(2)})`, 'under 1.5 s');
+}
+
+// The browser with a blank page alone: the floor under every share here.
+async function blankFloor(browser) {
+  const page = await browser.newPage();
+  await page.goto('about:blank');
+  line('Floor: browser processes with a blank page, 10 s after 3 s', shareText(await share(page)));
+  await page.close();
+}
+
+// Out of sight: in the title's animation, and at a prompt.
+async function hidden(browser, url) {
+  const page = await openGame(browser, url);
+  const other = await browser.newPage();
+  await other.goto('about:blank');
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden);
+  const presents = await page.evaluate(() => window.vextrel.presents());
+  const animation = await share(page);
+  const shown = (await page.evaluate(() => window.vextrel.presents())) - presents;
+  line('Hidden: browser processes with the tab hidden in the title animation (blank page in front)',
+       `${shareText(animation)}, ${shown} presents`, 'under 0.005');
+  await page.bringToFront();
+  await pressKey(page, 'x');
+  await waitForText(page, (text) => text.includes('How many players'));
+  await pressKey(page, '1');
+  await waitForText(page, (text) => text.includes('Name of player 1'));
+  await other.bringToFront();
+  line('Hidden: the same at the name prompt (cursor blinking)', shareText(await share(page)), 'under 0.005');
+  await other.close();
+  await page.close();
 }
 
 async function firstFrame(browser, url) {
@@ -80,7 +156,7 @@ async function firstFrame(browser, url) {
     times.push(await page.evaluate(() => window.vextrel.firstFrameMs()));
     await page.close();
   }
-  line('Start: navigation to the first frame on the canvas, median of 9',
+  line('Start: navigation to the first frame on the canvas, loopback, repeat visits, median of 9',
        `${median(times).toFixed(1)} ms (${Math.min(...times).toFixed(1)} to ${Math.max(...times).toFixed(1)})`,
        'under 100 ms');
 }
@@ -92,10 +168,9 @@ async function pace(browser, url) {
   const headless = runHeadless({keys: '', clock: '12:00:00', lingerSeconds: seconds});
   const nominal = headless.events.filter((e) => e.ev === 'music').map((e) => e.t);
   const page = await openGame(browser, url + '?clock=12:00:00');
-  const animationShare = page.waitForTimeout(nominal[0] * 1000 + 2000)
-                             .then(() => share(page, 30, 0));
+  const animationShare = sleep(nominal[0] * 1000 + 2000).then(() => share(page, 30, 0));
   await page.waitForFunction((n) => window.vextrel.events.filter((e) => e.kind === 'music').length >= n,
-                             nominal.length, {timeout: (seconds + 20) * 1000, polling: 500});
+                             {timeout: (seconds + 20) * 1000, polling: 500}, nominal.length);
   const shown = (await page.evaluate(() => window.vextrel.events))
                     .filter((e) => e.kind === 'music').map((e) => e.seconds);
   line('Pace: page / nominal time, start to the first descent\'s tune',
@@ -122,14 +197,14 @@ async function prompts(browser, url) {
   // Key to echo: the keydown's time stamp to the present that shows the letter.
   const latencies = [];
   for (let i = 0; i < 20; i++) {
-    await page.waitForTimeout(137);
+    await sleep(137);
     const presentsBefore = await page.evaluate(() => {
       window.benchKeyAt = null;
       window.addEventListener('keydown', (e) => { window.benchKeyAt = e.timeStamp; }, {once: true});
       return window.vextrel.presents();
     });
     await pressKey(page, i % 2 ? 'Backspace' : 'q');
-    await page.waitForFunction((n) => window.vextrel.presents() > n, presentsBefore);
+    await page.waitForFunction((n) => window.vextrel.presents() > n, {}, presentsBefore);
     latencies.push(await page.evaluate(() => window.vextrel.lastPresentMs() - window.benchKeyAt));
   }
   latencies.sort((a, b) => a - b);
@@ -151,8 +226,12 @@ console.log('Figure | Measured | Goal');
 console.log('---|---|---');
 try {
   sizes();
+  await wire(browser, server.url);
   await firstFrame(browser, server.url);
+  await slowFirstFrame(browser, server.url);
+  await blankFloor(browser);
   await prompts(browser, server.url);
+  await hidden(browser, server.url);
   await pace(browser, server.url);
 } finally {
   await browser.close();

@@ -8,7 +8,7 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {serve} from '../../scripts/serve-web.mjs';
-import {browserNames, chooseFiles, launchBrowser, openGame, playsSound, sleep, waitForText,
+import {browserNames, chooseFiles, launchBrowser, openGame, playsSound, sleep,
         webDir} from './support.mjs';
 
 // A copy of the build to serve and change.
@@ -106,6 +106,9 @@ describe('memory', {skip: !browserNames.includes('chromium')}, () => {
     for (let i = 0; i < 600000; i++) pairs.push(`A PHRASE NUMBER ${i} OF MANY,LARGE\r\n`);
     fs.writeFileSync(path.join(folder, 'large.txt'), 'Large\r\n' + pairs.join(''));
     const megabytes = fs.statSync(path.join(folder, 'large.txt')).size / 1e6;
+    // The driver sends the same choice twice as no change, so every other open is a copy.
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-large-'));
+    fs.cpSync(folder, copy, {recursive: true});
     const page = await openGame(browser, server.url);
     const session = await page.createCDPSession();
     const heap = async () => {
@@ -114,10 +117,13 @@ describe('memory', {skip: !browserNames.includes('chromium')}, () => {
       const {usedSize, backingStorageSize = 0} = await session.send('Runtime.getHeapUsage');
       return (usedSize + backingStorageSize) / 1e6;
     };
+    let opened = 0;
     const open = async () => {
-      await chooseFiles(page, '#library-files', ['vextrel.ini', 'large.txt'].map((f) => path.join(folder, f)));
-      await waitForText(page, (text) => text.trim() === '');
-      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+      const from = opened % 2 ? copy : folder;
+      await chooseFiles(page, '#library-files', ['vextrel.ini', 'large.txt'].map((f) => path.join(from, f)));
+      opened += 1;
+      await page.waitForFunction((n) => window.vextrel.librariesOpened() >= n, {timeout: 20000}, opened)
+          .catch(async (e) => { throw new Error(`${e.message}: ${await page.evaluate(() => window.vextrel.librariesOpened())} for ${opened}`); });
     };
     await open();
     const once = await heap();

@@ -208,7 +208,6 @@ export function runHeadless({library = path.join(sourceDir, 'data'), keys, clock
   return {shots, events};
 }
 
-export function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), {level: 9}).length; }
 
 
 // Waits until the canvas shows exactly `indices`, comparing in the page at

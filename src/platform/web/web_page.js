@@ -122,6 +122,7 @@ mergeInto(LibraryManager.library, {
         soundsPlayed: page.soundsPlayed,
         soundRunning: function() { return !!page.synth && page.audio.state === 'running'; },
         soundLoaded: function() { return !!page.synth; },
+        librariesOpened: function() { return page.librariesOpened; },
         palette: page.screen.palette,
       };
     },
@@ -557,7 +558,12 @@ mergeInto(LibraryManager.library, {
       page.canvas.focus();
       if (!files.length) return;
       Promise.all(files.map(function(file) { return file.arrayBuffer(); })).then(function(contents) {
-        if (page.openedFolder) page.removeTree(page.openedFolder);
+        if (page.openedFolder) {
+          // The program is about to start again in the new folder; it may not
+          // remove the one it stands in.
+          FS.chdir('/');
+          page.removeTree(page.openedFolder);
+        }
         var folder = '/opened' + (++page.librariesOpened);
         FS.mkdir(folder);
         files.forEach(function(file, i) {
