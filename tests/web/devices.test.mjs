@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
 import {fixtureLibrary, roundShots, roundSteps} from './page_suite.mjs';
-import {browserNames, chooseFiles, isFirefox, KnownDevices, launchBrowser, openGame, screenText, servePage,
+import {browserNames, chooseFiles, openAndRestart, isFirefox, KnownDevices, launchBrowser, openGame, screenText, servePage,
         sleep, waitForText} from './support.mjs';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -80,8 +80,7 @@ for (const browserName of browserNames) {
     test('a round by touch: taps, the key panel and a phone keyboard\'s text', async () => {
       const page = await openGame(browser, server.url, phoneLike(browser, 'Pixel 5'));
       if (await page.$eval('#keypad', (k) => k.hidden)) await page.tap('#keypad-toggle');
-      await chooseFiles(page, '#library-files', fixtureFiles);
-      await waitForText(page, (text) => text.trim() === '');
+      await openAndRestart(page, () => chooseFiles(page, '#library-files', fixtureFiles));
       const layout = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
       // A tap on the screen ends the title as a key does.
       await page.tap('#screen');
@@ -119,8 +118,7 @@ for (const browserName of browserNames) {
 
     test('a screen reader hears the prompts and can follow the round', async () => {
       const page = await openGame(browser, server.url);
-      await chooseFiles(page, '#library-files', fixtureFiles);
-      await waitForText(page, (text) => text.trim() === '');
+      await openAndRestart(page, () => chooseFiles(page, '#library-files', fixtureFiles));
       // Everything the live region says, in order.
       await page.evaluate(() => {
         window.said = [];

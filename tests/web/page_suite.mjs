@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {chooseFiles, isShown, launchBrowser, playsSound, openGame, pressKey, readPalettePng, runHeadless, screenText,
+import {chooseFiles, isShown, openAndRestart, launchBrowser, playsSound, openGame, pressKey, readPalettePng, runHeadless, screenText,
         servePage, sleep, sourceDir, typeText, waitForPicture, waitForText, webDir} from './support.mjs';
 
 export const fixtureLibrary = path.join(sourceDir, 'tests/web/fixtures/library');
@@ -238,8 +238,7 @@ export function pageSuite(browserName) {
       // A file of the same name in another subfolder must not take the index's place.
       fs.writeFileSync(path.join(library, 'old', 'vextrel.ini'), 'missing.txt\r\n');
       const page = await openGame(browser, server.url);
-      await openFolder(page, library);
-      await waitForText(page, (text) => text.trim() === '');
+      await openAndRestart(page, () => openFolder(page, library));
       await page.keyboard.press('x');
       await page.keyboard.type('1');
       await waitForText(page, (text) => text.includes('Name of player 1'));
@@ -256,8 +255,7 @@ export function pageSuite(browserName) {
       fs.writeFileSync(path.join(folder, 'vextrel.ini'), 'first.txt\r\nnowhere.txt\r\n');
       fs.writeFileSync(path.join(folder, 'first.txt'), 'Title\r\nONE,TWO\r\n');
       const page = await openGame(browser, server.url);
-      await chooseFiles(page, '#library-files', ['vextrel.ini', 'first.txt'].map((f) => path.join(folder, f)));
-      await waitForText(page, (text) => text.trim() === '');
+      await openAndRestart(page, () => chooseFiles(page, '#library-files', ['vextrel.ini', 'first.txt'].map((f) => path.join(folder, f))));
       await page.keyboard.press('x');
       await page.keyboard.type('1');
       await waitForText(page, (text) => text.includes('Name of player 1'));
@@ -278,8 +276,7 @@ export function pageSuite(browserName) {
     test('name, letters and won read back as the runner reads them, and the mirror follows', async () => {
       const expected = roundShots();
       const page = await openGame(browser, server.url);
-      await openFixtureLibrary(page);
-      await waitForText(page, (text) => text.trim() === '');
+      await openAndRestart(page, () => openFixtureLibrary(page));
       await page.keyboard.press('x');
       await page.keyboard.type('1');
       await waitForText(page, (text) => text.includes('Name of player 1'));

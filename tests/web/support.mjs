@@ -118,10 +118,18 @@ export async function typeText(page, text) {
   for (const character of text) await pressKey(page, character);
 }
 
-// Chooses files (or, for the folder chooser, one folder) on the page's hidden chooser.
+// Chooses files on one of the page's hidden choosers.
 export async function chooseFiles(page, selector, paths) {
   const input = await page.$(selector);
   await input.uploadFile(...paths);
+}
+
+// Opens a library by `open` and waits until the program has started again on
+// it, so that keys typed next go to the new start.
+export async function openAndRestart(page, open) {
+  const starts = await page.evaluate(() => window.vextrel.starts());
+  await open();
+  await page.waitForFunction((n) => window.vextrel.starts() > n, {timeout: 20000}, starts);
 }
 
 export async function isShown(page, selector) {

@@ -21,6 +21,7 @@ mergeInto(LibraryManager.library, {
     restartFolder: null,
     restartWaiter: null,
     librariesOpened: 0,
+    starts: 1,
     audio: null,
     synth: null,
     synthFiles: null,
@@ -123,6 +124,7 @@ mergeInto(LibraryManager.library, {
         soundRunning: function() { return !!page.synth && page.audio.state === 'running'; },
         soundLoaded: function() { return !!page.synth; },
         librariesOpened: function() { return page.librariesOpened; },
+        starts: function() { return page.starts; },
         palette: page.screen.palette,
       };
     },
@@ -352,6 +354,7 @@ mergeInto(LibraryManager.library, {
 
     showKeypad: function(shown) {
       document.getElementById('keypad').hidden = !shown;
+      document.getElementById('stage').classList.toggle('with-keys', shown);
       document.getElementById('keypad-toggle').setAttribute('aria-pressed', String(shown));
       VextrelPage.fit();
     },
@@ -653,6 +656,7 @@ mergeInto(LibraryManager.library, {
       var page = VextrelPage;
       page.keys.length = 0;
       var deliver = function(chosen) {
+        page.starts++;
         stringToUTF8(chosen, folder, size);
         wakeUp();
       };
