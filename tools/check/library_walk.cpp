@@ -9,11 +9,6 @@
 #include "check/line_reading.h"
 #include "library/library_files.h"
 
-// Windows' headers give no NAME_MAX; its file systems take names of 255 characters.
-#ifndef NAME_MAX
-#define NAME_MAX 255
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
