@@ -273,12 +273,13 @@ def sync_copy(tree):
 
 
 class Worker:
-    def __init__(self, index, work, threads, timeout):
+    def __init__(self, index, work, threads, timeout, build_timeout):
         self.dir = work / f"w{index}"
         self.tree = self.dir / "tree"
         self.build = self.dir / "build"
         self.threads = threads
         self.timeout = timeout
+        self.build_timeout = build_timeout
         self.process = None
         self.lock = threading.Lock()
         self.stopping = False
@@ -350,7 +351,11 @@ class Worker:
         lines[mutant.line - 1] = text[:mutant.start] + mutant.replacement + text[mutant.end:]
         try:
             target.write_bytes("\n".join(lines).encode("utf-8", "surrogateescape"))
-            code, out = self.run(["cmake", "--build", str(self.build), f"-j{self.threads}"])
+            code, out = self.run(["cmake", "--build", str(self.build), f"-j{self.threads}"],
+                                 timeout=self.build_timeout)
+            # A generator that the fault sends into a loop holds the build up for ever.
+            if code is None:
+                return "killed (build timeout)", ""
             if code != 0:
                 # A generator run at build time (font, icons) or the tests' listing can
                 # catch the fault too; only the compiler's refusal means it did not compile.
@@ -374,6 +379,7 @@ def main():
     parser.add_argument("-j", "--jobs", type=int, default=2, help="workers, each with its own copy (default 2)")
     parser.add_argument("--threads", type=int, default=3, help="build and test threads per worker (default 3)")
     parser.add_argument("--timeout", type=int, default=0, help="seconds for one fault's test run (default: 5 times the unchanged run, at least 30)")
+    parser.add_argument("--build-timeout", type=int, default=300, help="seconds for one fault's rebuild (default 300)")
     parser.add_argument("--window", action="store_true", help="faults in the window backend also run the window tests")
     parser.add_argument("--work", type=Path, default=ROOT / "build-mutate", help="folder of the copies and results")
     parser.add_argument("--list", action="store_true", help="print the sample and stop")
@@ -390,7 +396,7 @@ def main():
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except BlockingIOError:
         sys.exit(f"another run is using {args.work}; give this one its own --work")
-    workers = [Worker(i, args.work, args.threads, args.timeout) for i in range(args.jobs)]
+    workers = [Worker(i, args.work, args.threads, args.timeout, args.build_timeout) for i in range(args.jobs)]
     started = time.monotonic()
     workers[0].configure()
     files = candidate_files(workers[0].build, args.files)
