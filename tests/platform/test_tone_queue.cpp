@@ -48,6 +48,13 @@ TEST(ToneQueue, AnEntryHoldsItsPlaceUntilItHasSounded) {
     scheduleTone(queue, 0, 1, 18.9);
     dropFinished(queue, 19.0);
     EXPECT_DOUBLE_EQ(earliestEnd(queue), 20.0);
+    // Once everything has sounded the queue is empty: it holds all 38 again.
+    dropFinished(queue, 100);
+    EXPECT_EQ(queue.count, 0u);
+    for (size_t i = 0; i + 1 < toneQueueCapacity; ++i) scheduleTone(queue, 0, 0.5, 100);
+    EXPECT_FALSE(queueFull(queue));
+    scheduleTone(queue, 0, 0.5, 100);
+    EXPECT_TRUE(queueFull(queue));
 }
 
 // Notes when each entry reached the backend.
