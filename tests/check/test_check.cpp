@@ -242,8 +242,10 @@ const std::vector<CheckCase>& checkCases() {
           "b.txt:2:1: warning: a duplicate of the pair at a.txt:2:1: it is drawn twice as "
           "often"},
          0},
-        {"pairs past the 2000 the game holds",
-         {{"vextrel.ini", "a.txt\r\nb.txt\r\n"}, {"a.txt", pairFile(2001)}, {"b.txt", ""}},
+        {"pairs past the 2000 the game holds, a line there that it never reads",
+         {{"vextrel.ini", "a.txt\r\nb.txt\r\n"},
+          {"a.txt", pairFile(2001) + "Tea, with milk,Drink\r\n"},
+          {"b.txt", ""}},
          {"a.txt:2002:1: warning: the game holds 2000 pairs and reads no further: this pair and "
           "every one after it are never drawn"},
          0},

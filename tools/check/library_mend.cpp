@@ -167,7 +167,8 @@ FileMend planMend(const ReadFile& file) {
     if (after.stop) {
         mend.refusal = "mended, it would still stop the game with \"" + *after.stop + "\"";
         const std::vector<LineTrouble> troubles =
-            file.isIndex ? std::vector<LineTrouble>{} : lineTroubles(mend.bytes);
+            file.isIndex ? std::vector<LineTrouble>{}
+                         : lineTroubles(writtenLines(mend.bytes), mend.bytes);
         if (troubles.empty()) {
             *mend.refusal += "; mend that by hand first";
         } else {

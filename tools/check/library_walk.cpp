@@ -194,7 +194,8 @@ Explained explainPhraseEnd(const ReadFile& file, const PhraseLibrary& library) {
                   mendHint;
         } else {
             // The first line that does not hold one pair is where the pairs fall out of step.
-            const std::vector<LineTrouble> troubles = lineTroubles(bytes);
+            const std::vector<LineTrouble> troubles =
+                lineTroubles(writtenLines(bytes, file.readTo), bytes);
             const int lastLine = placeOf(file, start).line;
             if (troubles.empty()) {
                 why = "the phrase " + inQuotes(phrase) + " (line " + std::to_string(lastLine) +

@@ -284,10 +284,12 @@ void warnLines(LibraryWalk& walk, const ReadFile& file) {
     // A file read only in part has a warning of its own for where reading ends.
     if (file.isIndex || file.cutShort) return;
     std::multiset<std::pair<std::string, std::string>> written;
-    for (auto& pair : writtenPairs(file.bytes)) written.insert(std::move(pair));
+    // As far as the game reads: the pairs past its room have a warning of their own.
+    const WrittenLines lines = writtenLines(file.bytes, file.readTo);
+    for (auto& pair : writtenPairs(lines)) written.insert(std::move(pair));
     // A file without one line that holds a pair is no phrase file, as its error says.
     if (written.empty()) return;
-    std::vector<LineTrouble> troubles = lineTroubles(file.bytes);
+    std::vector<LineTrouble> troubles = lineTroubles(lines, file.bytes);
     // The line that an error already names as the one to edit.
     const auto explained = [&](const LineTrouble& trouble) {
         const FilePlace at = placeOf(file, trouble.at);

@@ -71,14 +71,18 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-std::vector<WrittenLine> writtenLines(const std::string& bytes) {
+WrittenLines writtenLines(const std::string& bytes, size_t upTo) {
     const CrLfText text = crLfText(bytes);
     const LineIndex lines = indexLines(text.bytes);
     ItemFile file{text.bytes, 0, ""};
-    std::vector<WrittenLine> written;
+    WrittenLines written;
     bool title = true;
     try {
         while (!isAtEnd(file)) {
+            if (text.original(file.position) >= upTo) {
+                written.toTheEnd = false;
+                break;
+            }
             WrittenLine line;
             do {
                 while (file.position < file.bytes.size() && file.bytes[file.position] == ' ') {
@@ -88,7 +92,7 @@ std::vector<WrittenLine> writtenLines(const std::string& bytes) {
                 if (line.items.empty()) line.line = placeIn(lines, "", file.position).line;
                 line.items.push_back(readItem(file));
             } while (!endsLine(file));
-            if (!title) written.push_back(std::move(line));
+            if (!title) written.lines.push_back(std::move(line));
             title = false;
         }
     } catch (const LibraryError&) {
@@ -97,18 +101,19 @@ std::vector<WrittenLine> writtenLines(const std::string& bytes) {
     return written;
 }
 
-std::vector<LineTrouble> lineTroubles(const std::string& bytes) {
-    const std::vector<WrittenLine> lines = writtenLines(bytes);
+std::vector<LineTrouble> lineTroubles(const WrittenLines& written, const std::string& bytes) {
+    const std::vector<WrittenLine>& lines = written.lines;
     // Blank lines at the end are the end rule's, not a line's.
     size_t last = lines.size();
-    while (last > 0 && lines[last - 1].items.size() == 1 && lines[last - 1].items[0].empty() &&
+    while (written.toTheEnd && last > 0 && lines[last - 1].items.size() == 1 &&
+           lines[last - 1].items[0].empty() &&
            isBlank(bytes, lines[last - 1].itemAt[0],
                    last == lines.size() ? readableEnd(bytes) : lines[last].itemAt[0])) {
         --last;
     }
     // A last line that a Ctrl-Z cuts short is the Ctrl-Z's trouble, not the line's.
     const size_t end = readableEnd(bytes);
-    if (last > 0 && last == lines.size() && end < bytes.size() && end > 0 &&
+    if (written.toTheEnd && last > 0 && last == lines.size() && end < bytes.size() && end > 0 &&
         bytes[end - 1] != '\n') {
         --last;
     }
@@ -150,9 +155,9 @@ std::vector<LineTrouble> lineTroubles(const std::string& bytes) {
     return troubles;
 }
 
-std::vector<std::pair<std::string, std::string>> writtenPairs(const std::string& bytes) {
+std::vector<std::pair<std::string, std::string>> writtenPairs(const WrittenLines& written) {
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const WrittenLine& line : writtenLines(bytes)) {
+    for (const WrittenLine& line : written.lines) {
         if (line.items.size() == 2) pairs.emplace_back(line.items[0], line.items[1]);
     }
     return pairs;

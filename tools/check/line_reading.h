@@ -15,9 +15,15 @@ struct WrittenLine {
     std::vector<size_t> itemAt;  // byte offset of each item, in the file as it is
 };
 
-// The file's lines after the first (a title), up to its readable end; LF alone
-// ends a line here as it does in an editor.
-std::vector<WrittenLine> writtenLines(const std::string& bytes);
+// The file's lines after the first (a title); LF alone ends a line here as it
+// does in an editor. They go up to the readable end, or to the first line that
+// begins at or after `upTo` (where the game stopped reading), which keeps a
+// long file's reading as short as the game's.
+struct WrittenLines {
+    std::vector<WrittenLine> lines;
+    bool toTheEnd = true;  // false when cut at `upTo`
+};
+WrittenLines writtenLines(const std::string& bytes, size_t upTo = std::string::npos);
 
 // A line that does not hold exactly one pair, with what to write instead.
 struct LineTrouble {
@@ -26,9 +32,9 @@ struct LineTrouble {
     std::string text;  // what is wrong and the mend, UTF-8
 };
 
-// Every line past the first that holds more or less than one pair, except the
-// blank lines at the end (which the game's own end rule reports).
-std::vector<LineTrouble> lineTroubles(const std::string& bytes);
+// Every line that holds more or less than one pair, except the blank lines at the
+// end (which the game's own end rule reports) and a last line that a Ctrl-Z cuts.
+std::vector<LineTrouble> lineTroubles(const WrittenLines& written, const std::string& bytes);
 
 // The pairs as written, one a line, for lines that hold exactly one.
-std::vector<std::pair<std::string, std::string>> writtenPairs(const std::string& bytes);
+std::vector<std::pair<std::string, std::string>> writtenPairs(const WrittenLines& written);
