@@ -100,6 +100,7 @@ async function wire(browser, url) {
 // The first frame on a slow line: 1.6 Mbit/s down, 150 ms round trip, nothing cached.
 async function slowFirstFrame(browser, url) {
   const times = [];
+  const lastByte = [];
   for (let i = 0; i < 5; i++) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -111,8 +112,12 @@ async function slowFirstFrame(browser, url) {
     await page.goto(url);
     await page.waitForFunction(() => window.vextrel && window.vextrel.presents() > 0, {timeout: 60000});
     times.push(await page.evaluate(() => window.vextrel.firstFrameMs()));
+    lastByte.push(await page.evaluate(() => Math.max(...performance.getEntriesByType('resource')
+                                                         .filter((e) => /vextrel\./.test(e.name))
+                                                         .map((e) => e.responseEnd))));
     await context.close();
   }
+  line('Start: the game\'s last file in, on the same line, median of 5', `${(median(lastByte) / 1000).toFixed(2)} s`);
   line('Start: navigation to the first frame at 1.6 Mbit/s and 150 ms round trip, median of 5',
        `${(median(times) / 1000).toFixed(2)} s (${(Math.min(...times) / 1000).toFixed(2)} to ` +
            `${(Math.max(...times) / 1000).toFixed(2)})`, 'under 1.5 s');

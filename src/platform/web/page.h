@@ -8,8 +8,10 @@ void vextrel_page_open();
 double vextrel_time_of_day();
 // Whether an animation frame has begun since the last present (never while hidden).
 int vextrel_frame_ready();
-// Whether the page is out of sight (another tab, a minimised window).
+// Whether the page is out of sight (another tab, a minimised window); its
+// seconds out of sight so far. Seen again, it ends every wait.
 int vextrel_page_hidden();
+double vextrel_hidden_seconds();
 // Puts `count` rectangles (x, y, width, height) of 640 x 480 RGBA pixels on the canvas.
 void vextrel_present(const uint8_t* rgba, const int* rects, int count);
 // Sleeps whole milliseconds; the bits of `wakeOn` end it early at a key (1) or at

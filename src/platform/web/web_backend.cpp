@@ -21,9 +21,6 @@ namespace {
 // An idle wait once the screen is quiet: a key, a blink of the cursor or an
 // opened library ends it at once anyway.
 constexpr double quietIdleSeconds = 1.0;
-// Out of sight nothing is shown, so pauses may run this far ahead of the clock
-// and the page wakes a few times a second rather than at every pause.
-constexpr double hiddenLeadSeconds = 0.25;
 constexpr double never = std::numeric_limits<double>::infinity();
 constexpr int wakeOnKey = 1;
 constexpr int wakeOnFrame = 2;
@@ -45,7 +42,11 @@ class WebBackend : public Backend {
 public:
     WebBackend() { vextrel_page_open(); }
 
-    double now() override { return emscripten_get_now() / 1000 - startSeconds; }
+    // The game's clock stands still while the page is out of sight, so the game
+    // waits there and goes on where it was when it is seen again.
+    double now() override {
+        return emscripten_get_now() / 1000 - startSeconds - vextrel_hidden_seconds();
+    }
     double timeOfDay() override { return vextrel_time_of_day(); }
     void pumpInput(bool looking) override;
     void sleepUntil(double deadline, bool wakeOnKey) override;
@@ -81,10 +82,9 @@ void WebBackend::sleepUntil(double deadline, bool wakeOnKey) {
         takeKeys();
         presentIfDue();
         if (wakeOnKey && keysArrived() != keysBefore) return;
-        const double lead = !wakeOnKey && vextrel_page_hidden() ? hiddenLeadSeconds : 0;
         const double time = now();
-        if (time >= deadline - lead) return;
-        wait(deadline - lead - time, wakeOnKey);
+        if (time >= deadline) return;
+        wait(vextrel_page_hidden() ? never : deadline - time, wakeOnKey);
     }
 }
 

@@ -21,6 +21,8 @@ mergeInto(LibraryManager.library, {
     restartFolder: null,
     restartWaiter: null,
     librariesOpened: 0,
+    hiddenMs: 0,
+    hiddenSinceMs: null,
     starts: 1,
     audio: null,
     synth: null,
@@ -100,6 +102,7 @@ mergeInto(LibraryManager.library, {
       page.openTyping();
       page.openKeypad();
       document.addEventListener('visibilitychange', page.onVisibility);
+      if (document.hidden) page.hiddenSinceMs = performance.now();
       window.addEventListener('resize', page.fit);
       // The room changes with the key panel and the toolbar's lines too.
       new ResizeObserver(page.fit).observe(page.canvas.parentElement);
@@ -363,8 +366,14 @@ mergeInto(LibraryManager.library, {
 
     onVisibility: function() {
       var page = VextrelPage;
-      // Back in sight: the picture is made current at the next frame.
-      if (!document.hidden && page.sleeper) page.post({id: page.sleeper.id, wake: true});
+      if (document.hidden) {
+        page.hiddenSinceMs = performance.now();
+        return;
+      }
+      if (page.hiddenSinceMs !== null) page.hiddenMs += performance.now() - page.hiddenSinceMs;
+      page.hiddenSinceMs = null;
+      // Back in sight: the game goes on and the picture is made current at the next frame.
+      if (page.sleeper) page.post({id: page.sleeper.id, wake: true});
     },
 
     post: function(message) { VextrelPage.channel.port2.postMessage(message); },
@@ -630,6 +639,13 @@ mergeInto(LibraryManager.library, {
   vextrel_frame_ready: function() { return !document.hidden && VextrelPage.frameReady ? 1 : 0; },
 
   vextrel_page_hidden: function() { return document.hidden ? 1 : 0; },
+
+  vextrel_hidden_seconds__deps: ['$VextrelPage'],
+  vextrel_hidden_seconds: function() {
+    var page = VextrelPage;
+    var now = page.hiddenSinceMs === null ? 0 : performance.now() - page.hiddenSinceMs;
+    return (page.hiddenMs + now) / 1000;
+  },
 
   vextrel_present__deps: ['$VextrelPage'],
   vextrel_present: function(rgba, rects, count) { VextrelPage.present(rgba, rects, count); },
