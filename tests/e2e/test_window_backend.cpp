@@ -189,6 +189,10 @@ TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
                            [](int16_t s) { return s != 0; });
     }));
     std::this_thread::sleep_for(500ms);
+    // The tone is placed against the close request, not the file's end: after
+    // the fade the device plays silence until the process is gone, however long
+    // its exit takes (a leak check's scan, say).
+    const size_t atClose = samplesWritten(run.sound);
     EXPECT_EQ(run.end(), std::optional<int>(0));
 
     const std::vector<int16_t> samples = samplesOf(run.sound);
@@ -197,7 +201,10 @@ TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
     const auto lastLoud = std::find_if(samples.rbegin(), samples.rend(), isLoud);
     ASSERT_NE(lastLoud, samples.rend());
     const long loudFromEnd = lastLoud - samples.rbegin();
-    EXPECT_LT(loudFromEnd, 4096) << "no tone sounded at the close";
+    const long lastLoudAt = long(samples.size()) - 1 - loudFromEnd;
+    EXPECT_GT(lastLoudAt + 4096, long(atClose))
+        << "no tone sounded at the close: the last loud sample is " << lastLoudAt
+        << ", the close came at " << atClose;
     const long silentAtEnd =
         std::find_if(samples.rbegin(), samples.rend(), [](int16_t s) { return s != 0; }) -
         samples.rbegin();
