@@ -38,7 +38,9 @@ namespace {
 constexpr double animationSeconds = 60;
 constexpr double idleSeconds = 10;
 constexpr int echoProbes = 200;
-constexpr size_t closeRepeats = 3;
+constexpr size_t closeRepeats = 5;
+constexpr int headlessBatches = 6;
+constexpr int headlessGamesABatch = 40;
 constexpr size_t nominalPolls = 40000;
 // The limits each figure is held to.
 constexpr double paceLimit = 0.005;
@@ -113,6 +115,33 @@ void closeWindow() {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A figure measured several times: its median, range and count.
+struct Spread {
+    double median = 0, least = 0, most = 0;
+    size_t count = 0;
+};
+
+Spread spreadOf(const std::vector<double>& values) {
+    if (values.empty()) return {};
+    return {median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end()), values.size()};
+}
+
+// "median 3.1 (2.9-3.4, 6 runs)", each value scaled by `scale`.
+std::string describe(const Spread& s, int digits, double scale = 1) {
+    char text[128];
+    std::snprintf(text, sizeof text, "median %.*f (%.*f-%.*f, %zu runs)", digits, s.median * scale,
+                  digits, s.least * scale, digits, s.most * scale, s.count);
+    return text;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one.empty() ? "unknown" : one;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -340,7 +369,7 @@ std::string readAll(int fd) {
 // Process start to the end of the first present, each run a new process.
 std::vector<double> startSeconds(const std::string& self) {
     std::vector<double> found;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 10; ++i) {
         const double started = wallSeconds();
         const Spawned child = spawn({self, "--first-present"}, {"SDL_AUDIODRIVER=dummy"});
         const std::string line = readAll(child.out);
@@ -381,27 +410,31 @@ WindowFootprint windowFootprint() {
     return found;
 }
 
-// A whole single-player game through the headless runner: virtual seconds per real second.
-double headlessSpeed() {
+// Whole single-player games through the headless runner, each a process of its
+// own from its start to its end, in batches: the virtual seconds of a batch per
+// real second of it.
+std::vector<double> headlessSpeeds() {
     std::ofstream("keys.txt") << "x1{enter}" << missingLetters << "xxy{enter}abn{enter}";
-    // Each run is short, so the machine's other work shows: the median of many.
     std::vector<double> ratios;
-    for (int i = 0; i < 15; ++i) {
+    for (int batch = 0; batch < headlessBatches; ++batch) {
+        double virtualSeconds = 0;
         const double started = wallSeconds();
-        const Spawned child = spawn({VEXTREL_HEADLESS, "--keys", "keys.txt", "--log", "run.jsonl"});
-        readAll(child.out);
-        int status = 0;
-        waitpid(child.pid, &status, 0);
-        const double real = wallSeconds() - started;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            fail("the headless game did not end normally");
-        std::ifstream log("run.jsonl");
-        std::string line, last;
-        while (std::getline(log, line)) last = line;
-        const double virtualSeconds = std::stod(last.substr(last.find(':') + 1));
-        ratios.push_back(virtualSeconds / real);
+        for (int game = 0; game < headlessGamesABatch; ++game) {
+            const Spawned child =
+                spawn({VEXTREL_HEADLESS, "--keys", "keys.txt", "--log", "run.jsonl"});
+            readAll(child.out);
+            int status = 0;
+            waitpid(child.pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                fail("the headless game did not end normally");
+            std::ifstream log("run.jsonl");
+            std::string line, last;
+            while (std::getline(log, line)) last = line;
+            virtualSeconds += std::stod(last.substr(last.find(':') + 1));
+        }
+        ratios.push_back(virtualSeconds / (wallSeconds() - started));
     }
-    return median(ratios);
+    return ratios;
 }
 
 std::vector<int16_t> readSamples(const fs::path& path) {
@@ -464,9 +497,9 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "disk", 0);
     setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
 
-    std::printf("vextrel-bench on %u cores, %s; video %s, audio %s\n",
-                std::thread::hardware_concurrency(), cpuModel().c_str(), getenv("SDL_VIDEODRIVER"),
-                getenv("SDL_AUDIODRIVER"));
+    std::printf("vextrel-bench on %u cores, %s, load %s at the start; video %s, audio %s\n",
+                std::thread::hardware_concurrency(), cpuModel().c_str(), loadAverage().c_str(),
+                getenv("SDL_VIDEODRIVER"), getenv("SDL_AUDIODRIVER"));
     std::fflush(stdout);
 
     // The nominal clock of every poll of the title, from its pauses alone.
@@ -540,7 +573,8 @@ int main(int argc, char** argv) {
 
     const std::vector<double> starts = startSeconds(self);
     const WindowFootprint footprint = windowFootprint();
-    const double headless = headlessSpeed();
+    const Spread headless = spreadOf(headlessSpeeds());
+    const Spread start = spreadOf(starts);
 
     const auto& echo = figures.echoSeconds;
     std::vector<Limit> limits = {
@@ -549,9 +583,10 @@ int main(int argc, char** argv) {
         {"the title animation's processor / wall", figures.animationCpuShare, animationCpuLimit,
          true},
         {"key to echo, 99th percentile, ms", percentile(echo, 0.99) * 1e3, echoMsLimit, true},
-        {"start to the first picture, median, ms", median(starts) * 1e3, startMsLimit, true},
+        {"start to the first picture, median, ms", start.median * 1e3, startMsLimit, true},
         {"peak resident memory, MB", double(footprint.peakKilobytes) / 1024, memoryMbLimit, true},
-        {"headless virtual / real seconds", headless, headlessSpeedLeast, false},
+        {"headless virtual / real seconds, median of the batches", headless.median,
+         headlessSpeedLeast, false},
         {"processes left after a close", double(groupsLeft), 0, true},
     };
     for (const IdleShare& idle : figures.idle) {
@@ -584,10 +619,10 @@ int main(int argc, char** argv) {
         echo.size(), median(echo) * 1e3, percentile(echo, 0.99) * 1e3, echoMsLimit,
         *std::max_element(echo.begin(), echo.end()) * 1e3);
     std::printf(
-        "5 start     process start to the first picture handed to the window %.1f ms (median of "
-        "%zu, limit %.0f); the window program through its title: peak resident memory %.1f MB "
-        "(limit %.0f), at most %d threads\n",
-        median(starts) * 1e3, starts.size(), startMsLimit, double(footprint.peakKilobytes) / 1024,
+        "5 start     process start to the first picture handed to the window, ms: %s (limit "
+        "%.0f for the median); the window program through its title: peak resident memory "
+        "%.1f MB (limit %.0f), at most %d threads\n",
+        describe(start, 1, 1e3).c_str(), startMsLimit, double(footprint.peakKilobytes) / 1024,
         memoryMbLimit, footprint.mostThreads);
     std::printf(
         "6 sound     %d tones in %d stretches (%d found): starts within a stretch off by "
@@ -598,23 +633,26 @@ int main(int argc, char** argv) {
         sound.maxLengthSamples, sound.maxPitchShare, sound.maxTakeUpSeconds * 1e3, 512 / 44.1,
         std::max(0, sound.runsFound - sound.runsExpected));
     std::printf(
-        "7 headless  virtual seconds per real second over a whole single-player game "
-        "%.0f, median of 15 runs (target at least %.0f)\n",
-        headless, headlessSpeedLeast);
+        "7 headless  virtual seconds per real second, whole processes, batches of %d "
+        "single-player games: %s (target at least %.0f)\n",
+        headlessGamesABatch, describe(headless, 0).c_str(), headlessSpeedLeast);
     std::printf(
-        "8 close     window closed to the process gone, the most of %zu runs each (limit %.0f "
-        "ms):",
+        "8 close     window closed to the process gone, ms, %zu runs each (limit %.0f for the "
+        "most):",
         closeRepeats, closeMsLimit);
     for (size_t i = 0; i < closeCases.size(); ++i) {
         Close most{closeCases[i].where, 0, 0, 0};
+        std::vector<double> gone;
         for (const Close& c : closes) {
             if (c.where != most.where) continue;
             most.ended = std::max(most.ended, c.ended);
             most.windowGone = std::max(most.windowGone, c.windowGone);
             most.processGone = std::max(most.processGone, c.processGone);
+            gone.push_back(c.processGone);
         }
-        std::printf(" %s %.1f ms (back in main after %.1f, window gone after %.1f),", most.where,
-                    most.processGone * 1e3, most.ended * 1e3, most.windowGone * 1e3);
+        std::printf(" %s %s (back in main after at most %.1f, window gone after %.1f),", most.where,
+                    describe(spreadOf(gone), 1, 1e3).c_str(), most.ended * 1e3,
+                    most.windowGone * 1e3);
         limits.push_back({std::string("close during ") + most.where, most.processGone * 1e3,
                           closeMsLimit, true});
     }
