@@ -140,7 +140,20 @@ for (const browserName of browserNames) {
       assert.match(await said(), /Catergory: TEST/);
       await page.keyboard.type('c');
       await waitSaid(/^C blank blank blank blank blank; blank blank blank blank blank$|C blank blank blank blank blank; blank/);
-      await page.keyboard.type('anvspixel');
+      // After "can" the mirror holds every line of the runner's read-back of the
+      // same board: its words as they stand, the phrase spelled out.
+      await page.keyboard.type('an');
+      await waitForText(page, (text) => text === expected.board);
+      await sleep(1500);
+      const mirror = (await page.$eval('#mirror', (m) => m.innerText)).split('\n').filter(Boolean);
+      const lines = expected.board.split('\n').map((line) => line.trim().split(/\s+/).join(' '));
+      for (const line of lines.filter((l) => l && !/[\uFFFD\u25AC]/.test(l))) {
+        assert.ok(mirror.includes(line), `line=${line} mirror=${mirror.join(' | ')}`);
+      }
+      const phrase = lines.find((l) => l.includes('\u25AC'));
+      const spelled = phrase.split(' ').map((word) => [...word].map((c) => (c === '\u25AC' ? 'blank' : c)).join(' '));
+      assert.ok(mirror.includes(spelled.join('; ')), `phrase=${spelled.join('; ')} mirror=${mirror.join(' | ')}`);
+      await page.keyboard.type('vspixel');
       await waitSaid(/WON/);
       await waitSaid(/Do you want to play again \?/);
       if (!isFirefox(browser)) {
