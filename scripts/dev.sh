@@ -85,7 +85,7 @@ build)
     ;;
 test)
     install_missing "${packages[@]}" "${test_packages[@]}"
-    build_in "$build"
+    build_in "$build" -DVEXTREL_WERROR=ON
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
     install_missing "${windows_packages[@]}" && bash "$root/scripts/windows.sh" test "$root" "$jobs"
     echo "== Web build (build-web) and browser tests"

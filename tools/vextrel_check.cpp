@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         std::cerr << "vextrel-check: " << error.what() << "\n" << usage;
         return badUsageStatus;
     }
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) {
+    std::error_code notReached;
+    if (!fs::is_directory(folder, notReached)) {
         std::cerr << "vextrel-check: " << printableName(folder.string()) << " is not a folder\n"
                   << usage;
         return badUsageStatus;

@@ -14,8 +14,8 @@
 // not found", "Bad file name or number", "Input past end of file") and the place
 // it stands for. Only the game turns it into the fatal report; tools read it.
 struct LibraryError : std::runtime_error {
-    LibraryError(const std::string& message, FilePlace place)
-        : std::runtime_error(message), place(std::move(place)) {}
+    LibraryError(const std::string& message, FilePlace at)
+        : std::runtime_error(message), place(std::move(at)) {}
     FilePlace place;
 };
 

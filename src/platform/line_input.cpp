@@ -71,7 +71,7 @@ void redraw(TextScreen& screen, TypedLine& typed, const std::string& before,
             --typed.startRow;
         }
         const TextPosition at = typed.cell(i);
-        const auto code = after[i] == '\t' ? ' ' : static_cast<unsigned char>(after[i]);
+        const auto code = static_cast<unsigned char>(after[i] == '\t' ? ' ' : after[i]);
         drawCell(screen.frame, at.row, at.column, code, screen.colour);
     }
     for (size_t i = after.size(); i < before.size(); ++i) {

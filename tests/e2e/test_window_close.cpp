@@ -230,7 +230,7 @@ std::vector<Step> stepsTo(Moment moment) {
 // One program on its way to its close request: once the last step shows, it
 // waits its random delay and the request goes out.
 struct CloseRun {
-    CloseRun(Moment moment, double delaySeconds) : moment(moment), delaySeconds(delaySeconds) {}
+    CloseRun(Moment at, double delay) : moment(at), delaySeconds(delay) {}
     Moment moment;
     double delaySeconds;
     std::vector<Step> steps = stepsTo(moment);

@@ -189,7 +189,8 @@ TEST(Synth, NoClicksAtNoteBoundaries) {
         const bool soundAfter = i + 1 < boundaries.size() && tones[i + 1].hz > 0;
         EXPECT_LE(largestStep(samples, at - 3, at + 3), steadyStep) << "case=boundary " << i;
         for (size_t k = 0; soundBefore != soundAfter && k < size_t(rampSamples); ++k) {
-            const double rampShare = soundAfter ? (k + 1) / rampSamples : 1 - k / rampSamples;
+            const double rampShare =
+                soundAfter ? double(k + 1) / rampSamples : 1 - double(k) / rampSamples;
             EXPECT_LE(std::abs(samples[at + k]), peak * rampShare + 1)
                 << "case=boundary " << i << " +" << k;
         }

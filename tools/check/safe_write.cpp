@@ -55,7 +55,7 @@ struct SignalsHeld {
 };
 
 struct Descriptor {
-    explicit Descriptor(int fd) : fd(fd) {}
+    explicit Descriptor(int opened) : fd(opened) {}
     ~Descriptor() {
         if (fd >= 0) close(fd);
     }
