@@ -55,11 +55,6 @@ const std::string changedWhileMended =
     "a.txt: not changed: it changed while --fix worked on it, so the mend is not written; check "
     "it again";
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void put(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -84,7 +79,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
         if (fs::is_symlink(status)) {
             entries[name] = "link to " + fs::read_symlink(entry.path()).string();
         } else if (fs::is_regular_file(status)) {
-            entries[name] = contents(entry.path());
+            entries[name] = contentsOf(entry.path());
         } else {
             entries[name] = fs::is_directory(status) ? "folder" : "other";
         }
@@ -358,7 +353,7 @@ TEST(HostileLibrary, FixWritesOnlyInsideTheLibraryAndLeavesNothingBehind) {
         std::vector<std::string> fixed;
         for (const std::string& line : c.fixed) fixed.push_back(withRoot(line, root));
         EXPECT_EQ(mendLibrary(lib, during), fixed) << "case=" << c.name;
-        EXPECT_EQ(contents(root / "home/.bashrc"), bashrc) << "case=" << c.name;
+        EXPECT_EQ(contentsOf(root / "home/.bashrc"), bashrc) << "case=" << c.name;
         EXPECT_EQ(tree(root), expected) << "case=" << c.name;
     }
 }

@@ -23,11 +23,6 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The lines of --fix itself: each change, or each file left alone.
 std::vector<std::string> fixLines(const CheckRun& run) {
     std::vector<std::string> lines;
@@ -111,7 +106,7 @@ TEST(LibraryMend, MendsWhatItCanAndTheGameThenPlaysTheLibrary) {
         EXPECT_EQ(run.findings, c.lines) << "case=" << c.name << ": nothing is left to report";
         EXPECT_EQ(run.status, 0) << "case=" << c.name;
         for (const auto& [name, bytes] : c.mended) {
-            EXPECT_EQ(contents(dir.path / name), bytes) << "case=" << c.name << " file=" << name;
+            EXPECT_EQ(contentsOf(dir.path / name), bytes) << "case=" << c.name << " file=" << name;
         }
         // Mended once, there is nothing more to mend.
         EXPECT_EQ(fixLines(runCheck(dir.path, {"--fix", "."})), std::vector<std::string>{})
@@ -150,7 +145,7 @@ TEST(LibraryMend, LeavesAFileAloneWhenAnythingInItCannotBeMended) {
         dir.write("a.txt", c.phrases);
         const CheckRun run = runCheck(dir.path, {"--fix", "."});
         EXPECT_EQ(fixLines(run), std::vector<std::string>{c.line}) << "case=" << c.name;
-        EXPECT_EQ(contents(dir.path / "a.txt"), c.phrases) << "case=" << c.name;
+        EXPECT_EQ(contentsOf(dir.path / "a.txt"), c.phrases) << "case=" << c.name;
         EXPECT_EQ(entries(dir.path), (std::set<std::string>{"a.txt", "vextrel.ini"}))
             << "case=" << c.name;
     }
@@ -174,7 +169,7 @@ TEST(LibraryMend, AReadOnlyFileOrFolderIsLeftAloneAndSaysSo) {
                                                     : "a.txt: not changed: the file is read-only"})
             << "case=" << folderReadOnly;
         EXPECT_EQ(run.status, 1) << "case=" << folderReadOnly;
-        EXPECT_EQ(contents(dir.path / "a.txt"), broken) << "case=" << folderReadOnly;
+        EXPECT_EQ(contentsOf(dir.path / "a.txt"), broken) << "case=" << folderReadOnly;
     }
 }
 
@@ -202,7 +197,7 @@ TEST(LibraryMend, AFailedRenameLeavesTheOriginalAndNoCopy) {
                                                       "(Operation not permitted); the file is as "
                                                       "it was"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(contents(dir.path / "a.txt"), broken);
+    EXPECT_EQ(contentsOf(dir.path / "a.txt"), broken);
     EXPECT_EQ(entries(dir.path), (std::set<std::string>{"a.txt", "vextrel.ini"}));
 }
 
@@ -219,7 +214,7 @@ TEST(LibraryMend, KeepsPermissionsAndLinks) {
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(fixLines(run).size(), 2u);
     EXPECT_EQ(fs::status(dir.path / "a.txt").permissions(), fs::perms(0640));
-    EXPECT_EQ(contents(dir.path / "a.txt"), "Title\r\nA,B\r\n");
+    EXPECT_EQ(contentsOf(dir.path / "a.txt"), "Title\r\nA,B\r\n");
     EXPECT_TRUE(fs::is_symlink(dir.path / "b.txt"));
-    EXPECT_EQ(contents(dir.path / "lists/b.txt"), "Title\r\nC,D\r\n");
+    EXPECT_EQ(contentsOf(dir.path / "lists/b.txt"), "Title\r\nC,D\r\n");
 }

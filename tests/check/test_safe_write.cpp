@@ -30,11 +30,6 @@ const std::string leftover =
     "a temporary copy left by a vextrel-check --fix that ended before renaming it; the library "
     "needs nothing in it";
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::set<std::string> entries(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
@@ -73,7 +68,7 @@ TEST(SafeWrite, AnEndingSignalRemovesTheTemporaryBeingWritten) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
             << "signal=" << signal << " status=" << status;
         EXPECT_EQ(entries(folder), std::set<std::string>{"a.txt"}) << "signal=" << signal;
-        EXPECT_EQ(contents(folder / "a.txt"), "old\n") << "signal=" << signal;
+        EXPECT_EQ(contentsOf(folder / "a.txt"), "old\n") << "signal=" << signal;
     }
 }
 
@@ -146,7 +141,7 @@ TEST(SafeWrite, AnAppendOnlyFolderKeepsTheOriginalAndNamesTheCopy) {
         "a.txt: not changed: writing it failed (Operation not permitted); its temporary copy ";
     EXPECT_EQ(lines[0].substr(0, head.size()), head);
     EXPECT_EQ(lines[0].find("as it was"), std::string::npos) << lines[0];
-    EXPECT_EQ(contents(folder / "a.txt"), "T\nA,B\n");
+    EXPECT_EQ(contentsOf(folder / "a.txt"), "T\nA,B\n");
     std::set<std::string> left = entries(folder);
     left.erase("a.txt");
     left.erase("vextrel.ini");
@@ -161,5 +156,5 @@ TEST(SafeWrite, AnAppendOnlyFolderKeepsTheOriginalAndNamesTheCopy) {
     const CheckRun fix = runCheck(folder, {"--fix", "."});
     EXPECT_EQ(fix.findings.front(), copy + ": fixed: removed " + leftover);
     EXPECT_EQ(entries(folder), (std::set<std::string>{"a.txt", "vextrel.ini"}));
-    EXPECT_EQ(contents(folder / "a.txt"), "T\r\nA,B\r\n");
+    EXPECT_EQ(contentsOf(folder / "a.txt"), "T\r\nA,B\r\n");
 }
