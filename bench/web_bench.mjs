@@ -2,8 +2,11 @@
 // wire, time to the first frame (on this machine's loopback and on a throttled
 // slow line), the title's pace against the headless runner's nominal times, the
 // browser's processor share at each prompt, in the animation and with the tab
-// hidden, beside a blank page as the floor, and key to echo.
-//   node bench/web_bench.mjs      (after scripts/dev.sh test or web; about five minutes)
+// hidden, beside a blank page as the floor, and key to echo. The floor, the
+// prompts and the hidden tab are measured in alternating rounds, so that a
+// change in the machine's load falls on all of them alike.
+//   node bench/web_bench.mjs      (after scripts/dev.sh test or web; about seven minutes)
+//   VEXTREL_WEB_BENCH_RUNS=1 node bench/web_bench.mjs      (one round: about three)
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -12,6 +15,7 @@ import {launchBrowser, openGame, pressKey, runHeadless, servePage, sleep, webDir
 
 const frameMs = 1000 / 60;
 const shareSeconds = 10;
+const runs = Number(process.env.VEXTREL_WEB_BENCH_RUNS || 3);
 
 function line(figure, measured, goal = '') { console.log(`${figure} | ${measured} | ${goal}`); }
 
@@ -22,6 +26,14 @@ function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 }
+
+// "median 3.1 (2.9-3.4, 6 runs)", as the window's benchmark prints a repeated figure.
+function spread(values, format = (v) => v.toFixed(4)) {
+  return `median ${format(median(values))} (${format(Math.min(...values))}-` +
+         `${format(Math.max(...values))}, ${values.length} runs)`;
+}
+
+const shareSpread = (values) => spread(values, shareText);
 
 // Processor seconds of the browser: every process below this one, from /proc.
 function processorSeconds() {
@@ -101,7 +113,7 @@ async function wire(browser, url) {
 async function slowFirstFrame(browser, url) {
   const times = [];
   const lastByte = [];
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < Math.max(runs, 5); i++) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     const session = await page.createCDPSession();
@@ -117,53 +129,50 @@ async function slowFirstFrame(browser, url) {
                                                          .map((e) => e.responseEnd))));
     await context.close();
   }
-  line('Start: the game\'s last file in, on the same line, median of 5', `${(median(lastByte) / 1000).toFixed(2)} s`);
-  line('Start: navigation to the first frame at 1.6 Mbit/s and 150 ms round trip, median of 5',
-       `${(median(times) / 1000).toFixed(2)} s (${(Math.min(...times) / 1000).toFixed(2)} to ` +
-           `${(Math.max(...times) / 1000).toFixed(2)})`, 'under 1.5 s');
+  const secondsText = (ms) => `${(ms / 1000).toFixed(2)} s`;
+  line('Start: the game\'s last file in, on the same line', spread(lastByte, secondsText));
+  line('Start: navigation to the first frame at 1.6 Mbit/s and 150 ms round trip',
+       spread(times, secondsText), 'under 1.5 s');
 }
 
 // The browser with a blank page alone: the floor under every share here.
-async function blankFloor(browser) {
+async function blankFloor(browser, figures) {
   const page = await browser.newPage();
   await page.goto('about:blank');
-  line('Floor: browser processes with a blank page, 10 s after 3 s', shareText(await share(page)));
+  figures.floor.push(await share(page));
   await page.close();
 }
 
 // Out of sight: in the title's animation, and at a prompt.
-async function hidden(browser, url) {
+async function hidden(browser, url, figures) {
   const page = await openGame(browser, url);
   const other = await browser.newPage();
   await other.goto('about:blank');
   await other.bringToFront();
   await page.waitForFunction(() => document.hidden);
   const presents = await page.evaluate(() => window.vextrel.presents());
-  const animation = await share(page);
-  const shown = (await page.evaluate(() => window.vextrel.presents())) - presents;
-  line('Hidden: browser processes with the tab hidden in the title animation (blank page in front)',
-       `${shareText(animation)}, ${shown} presents`, 'under 0.005');
+  figures.hiddenAnimation.push(await share(page));
+  figures.hiddenPresents.push((await page.evaluate(() => window.vextrel.presents())) - presents);
   await page.bringToFront();
   await pressKey(page, 'x');
   await waitForText(page, (text) => text.includes('How many players'));
   await pressKey(page, '1');
   await waitForText(page, (text) => text.includes('Name of player 1'));
   await other.bringToFront();
-  line('Hidden: the same at the name prompt (cursor blinking)', shareText(await share(page)), 'under 0.005');
+  figures.hiddenName.push(await share(page));
   await other.close();
   await page.close();
 }
 
 async function firstFrame(browser, url) {
   const times = [];
-  for (let i = 0; i < 9; i++) {
+  for (let i = 0; i < Math.max(runs, 9); i++) {
     const page = await openGame(browser, url);
     times.push(await page.evaluate(() => window.vextrel.firstFrameMs()));
     await page.close();
   }
-  line('Start: navigation to the first frame on the canvas, loopback, repeat visits, median of 9',
-       `${median(times).toFixed(1)} ms (${Math.min(...times).toFixed(1)} to ${Math.max(...times).toFixed(1)})`,
-       'under 100 ms');
+  line('Start: navigation to the first frame on the canvas, loopback, repeat visits',
+       spread(times, (ms) => `${ms.toFixed(1)} ms`), 'under 100 ms');
 }
 
 // Times of the tune that starts each descent at y = 210, on the page's clock and
@@ -178,7 +187,7 @@ async function pace(browser, url) {
                              {timeout: (seconds + 20) * 1000, polling: 500}, nominal.length);
   const shown = (await page.evaluate(() => window.vextrel.events))
                     .filter((e) => e.kind === 'music').map((e) => e.seconds);
-  line('Pace: page / nominal time, start to the first descent\'s tune',
+  line('Pace: page / nominal time (one run: the animation takes a minute), start to the first descent\'s tune',
        (shown[0] / nominal[0]).toFixed(4), '1.000 ± 0.005');
   const last = nominal.length - 1;
   line(`Pace: the same over ${(nominal[last] - nominal[0]).toFixed(0)} s of the animation`,
@@ -188,19 +197,16 @@ async function pace(browser, url) {
   await page.close();
 }
 
-async function prompts(browser, url) {
+async function prompts(browser, url, figures) {
   const page = await openGame(browser, url);
   await pressKey(page, 'x');  // also starts the sound, as a player's first key does
   await waitForText(page, (text) => text.includes('How many players'));
-  line('Idle: browser processes at the player-count prompt (sound started), 10 s after 3 s',
-       shareText(await share(page)), 'under 0.01');
+  figures.playerCount.push(await share(page));
   await pressKey(page, '1');
   await waitForText(page, (text) => text.includes('Name of player 1'));
-  line('Idle: at the name prompt (cursor blinking)', shareText(await share(page)),
-       'under 0.01');
+  figures.name.push(await share(page));
 
   // Key to echo: the keydown's time stamp to the present that shows the letter.
-  const latencies = [];
   for (let i = 0; i < 20; i++) {
     await sleep(137);
     const presentsBefore = await page.evaluate(() => {
@@ -210,23 +216,46 @@ async function prompts(browser, url) {
     });
     await pressKey(page, i % 2 ? 'Backspace' : 'q');
     await page.waitForFunction((n) => window.vextrel.presents() > n, {}, presentsBefore);
-    latencies.push(await page.evaluate(() => window.vextrel.lastPresentMs() - window.benchKeyAt));
+    figures.latencies.push(await page.evaluate(() => window.vextrel.lastPresentMs() - window.benchKeyAt));
   }
-  latencies.sort((a, b) => a - b);
-  line('Input: keydown to the present with its echo, of one frame (16.7 ms), 20 keys',
-       `median ${(median(latencies) / frameMs).toFixed(2)} (${median(latencies).toFixed(1)} ms), ` +
-           `largest ${(latencies.at(-1) / frameMs).toFixed(2)} (${latencies.at(-1).toFixed(1)} ms)`,
-       'within one frame');
 
   await page.keyboard.type('Tester');
   await pressKey(page, 'Enter');
   await waitForText(page, (text) => text.includes('Guess a letter'));
-  line('Idle: at "Guess a letter"', shareText(await share(page)), 'under 0.01');
+  figures.guess.push(await share(page));
   await page.close();
 }
 
+// The floor, the prompts and the hidden tab in `runs` alternating rounds.
+async function rounds(browser, url) {
+  const figures = {floor: [], playerCount: [], name: [], guess: [], latencies: [],
+                   hiddenAnimation: [], hiddenPresents: [], hiddenName: []};
+  for (let i = 0; i < runs; i++) {
+    await blankFloor(browser, figures);
+    await prompts(browser, url, figures);
+    await hidden(browser, url, figures);
+  }
+  line('Floor: browser processes with a blank page, 10 s after 3 s', shareSpread(figures.floor));
+  line('Idle: browser processes at the player-count prompt (sound started), 10 s after 3 s',
+       shareSpread(figures.playerCount), 'under 0.01');
+  line('Idle: at the name prompt (cursor blinking)', shareSpread(figures.name), 'under 0.01');
+  line('Idle: at "Guess a letter"', shareSpread(figures.guess), 'under 0.01');
+  const latencies = [...figures.latencies].sort((a, b) => a - b);
+  line(`Input: keydown to the present with its echo, of one frame (16.7 ms), ${latencies.length} keys`,
+       `median ${(median(latencies) / frameMs).toFixed(2)} (${median(latencies).toFixed(1)} ms), ` +
+           `largest ${(latencies.at(-1) / frameMs).toFixed(2)} (${latencies.at(-1).toFixed(1)} ms)`,
+       'within one frame');
+  line('Hidden: browser processes with the tab hidden in the title animation (blank page in front)',
+       `${shareSpread(figures.hiddenAnimation)}, presents ${spread(figures.hiddenPresents, String)}`,
+       'under 0.005');
+  line('Hidden: the same at the name prompt (cursor blinking)', shareSpread(figures.hiddenName),
+       'under 0.005');
+}
+
+const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const server = await servePage();
 const browser = await launchBrowser();
+console.log(`web_bench on ${await browser.version()}, load ${load} at the start, ${runs} rounds`);
 console.log('Figure | Measured | Goal');
 console.log('---|---|---');
 try {
@@ -234,9 +263,7 @@ try {
   await wire(browser, server.url);
   await firstFrame(browser, server.url);
   await slowFirstFrame(browser, server.url);
-  await blankFloor(browser);
-  await prompts(browser, server.url);
-  await hidden(browser, server.url);
+  await rounds(browser, server.url);
   await pace(browser, server.url);
 } finally {
   await browser.close();

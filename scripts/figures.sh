@@ -23,7 +23,7 @@ xvfb-run -a -s "-screen 0 800x600x24" "$build/bench/vextrel-bench" | tee "$scrat
 echo "== The window program from outside (about seven minutes)"
 python3 "$root/scripts/measure-window.py" --build "$build" | tee "$scratch/window.txt"
 if $web; then
-    echo "== The web page (about four minutes)"
+    echo "== The web page (about seven minutes)"
     node "$root/bench/web_bench.mjs" | tee "$scratch/web.txt"
 fi
 
@@ -53,7 +53,7 @@ table() {
     grep -E '^  ' "$scratch/window.txt" | sed 's/^  //' | table "Figure"
     if $web; then
         echo
-        echo "The web page:"
+        echo "The web page ($(head -1 "$scratch/web.txt" | sed 's/^web_bench on //')):"
         echo
         grep -E ' \| ' "$scratch/web.txt" | table "Figure | Measured | Goal"
     fi
