@@ -28,8 +28,8 @@ function median(values) {
 }
 
 // "median 3.1 (2.9-3.4, 6 runs)", as the window's benchmark prints a repeated figure.
-function spread(values, format = (v) => v.toFixed(4)) {
-  return `median ${format(median(values))} (${format(Math.min(...values))}-` +
+function spread(values, format = (v) => v.toFixed(4), unit = '') {
+  return `median ${format(median(values))}${unit} (${format(Math.min(...values))}-` +
          `${format(Math.max(...values))}, ${values.length} runs)`;
 }
 
@@ -129,10 +129,10 @@ async function slowFirstFrame(browser, url) {
                                                          .map((e) => e.responseEnd))));
     await context.close();
   }
-  const secondsText = (ms) => `${(ms / 1000).toFixed(2)} s`;
-  line('Start: the game\'s last file in, on the same line', spread(lastByte, secondsText));
+  const seconds = (ms) => (ms / 1000).toFixed(2);
+  line('Start: the game\'s last file in, on the same line', spread(lastByte, seconds, ' s'));
   line('Start: navigation to the first frame at 1.6 Mbit/s and 150 ms round trip',
-       spread(times, secondsText), 'under 1.5 s');
+       spread(times, seconds, ' s'), 'under 1.5 s');
 }
 
 // The browser with a blank page alone: the floor under every share here.
@@ -172,7 +172,7 @@ async function firstFrame(browser, url) {
     await page.close();
   }
   line('Start: navigation to the first frame on the canvas, loopback, repeat visits',
-       spread(times, (ms) => `${ms.toFixed(1)} ms`), 'under 100 ms');
+       spread(times, (ms) => ms.toFixed(1), ' ms'), 'under 100 ms');
 }
 
 // Times of the tune that starts each descent at y = 210, on the page's clock and
@@ -255,7 +255,7 @@ async function rounds(browser, url) {
 const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const server = await servePage();
 const browser = await launchBrowser();
-console.log(`web_bench on ${await browser.version()}, load ${load} at the start, ${runs} rounds`);
+console.log(`web_bench on ${await browser.version()}, load ${load} at the start, ${runs} round${runs === 1 ? '' : 's'}`);
 console.log('Figure | Measured | Goal');
 console.log('---|---|---');
 try {
