@@ -63,14 +63,18 @@ check_layout() {
     # Hardened as Debian's packages are, whether packaged or not: position
     # independent, relocations read-only and bound at start, the stack protector
     # and fortified functions called.
-    local file
+    # Each listing is read whole first: grep -q stops at its first match, and the
+    # pipe's writer would then die of SIGPIPE, which pipefail takes for a failure.
+    local file header segments dynamic symbols
     for program in vextrel vextrel-headless vextrel-check; do
         file="$top/$bindir/$program"
-        readelf -h "$file" | grep -q "Type: *DYN" || fail "$program is not position independent"
-        readelf -lW "$file" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
-        readelf -dW "$file" | grep -q "FLAGS.*\bNOW\b" || fail "$program is not bound at start"
-        nm -D "$file" | grep -q " U __stack_chk_fail" || fail "$program has no stack protector"
-        nm -D "$file" | grep -q " U __[a-z]*_chk" || fail "$program calls no fortified function"
+        header=$(readelf -h "$file") segments=$(readelf -lW "$file")
+        dynamic=$(readelf -dW "$file") symbols=$(nm -D "$file")
+        grep -q "Type: *DYN" <<<"$header" || fail "$program is not position independent"
+        grep -q GNU_RELRO <<<"$segments" || fail "$program has no read-only relocations"
+        grep -q "FLAGS.*\bNOW\b" <<<"$dynamic" || fail "$program is not bound at start"
+        grep -q " U __stack_chk_fail" <<<"$symbols" || fail "$program has no stack protector"
+        grep -q " U __[a-z]*_chk" <<<"$symbols" || fail "$program calls no fortified function"
     done
 }
 
