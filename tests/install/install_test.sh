@@ -251,17 +251,31 @@ esac
 check_menu_start() {
     local top=$1
     local tool
-    for tool in xvfb-run xauth gio xdotool; do
+    for tool in Xvfb gio xdotool; do
         command -v "$tool" >/dev/null || {
             fail "$tool is not installed"
             return
         }
     done
     mkdir -p "$scratch/menu"
+    # A display of its own whose number the server picks itself (-displayfd), so
+    # that tests starting servers at the same time never reach for one number.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$scratch/display" >/dev/null 2>&1 &
+    local server=$! number=""
+    for _ in $(seq 200); do
+        number=$(head -n 1 "$scratch/display")
+        [ -n "$number" ] && break
+        sleep 0.05
+    done
+    if [ -z "$number" ]; then
+        kill "$server" 2>/dev/null || true
+        fail "Xvfb did not start"
+        return
+    fi
     local status=0
-    xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+    DISPLAY=":$number" bash -c '
         cd "$1" || exit 10
-        env -i DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$2" PATH=/usr/bin:/bin \
+        env -i DISPLAY="$DISPLAY" HOME="$2" PATH=/usr/bin:/bin \
             SDL_AUDIODRIVER=dummy gio launch "$3" || exit 11
         for _ in $(seq 200); do
             window=$(xdotool search --name "^Vextrel\$" 2>/dev/null | head -n 1)
@@ -276,12 +290,14 @@ check_menu_start() {
         [ "$program" = "$4" ] || exit 13
     ' menu-start "$scratch/menu" "$scratch/home" "$top/$datarootdir/applications/$app_id.desktop" \
         "$top/$bindir/vextrel" || status=$?
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
     case $status in
     0) ;;
     11) fail "gio launch could not start the menu entry's program with PATH=/usr/bin:/bin" ;;
     12) fail "no game window appeared after starting the menu entry" ;;
     13) fail "the menu entry started another program than $top/$bindir/vextrel" ;;
-    *) fail "starting the menu entry under xvfb-run: status $status" ;;
+    *) fail "starting the menu entry under Xvfb: status $status" ;;
     esac
 }
 

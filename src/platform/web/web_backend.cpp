@@ -91,10 +91,13 @@ void WebBackend::sleepUntil(double deadline, bool wakeOnKey) {
 void WebBackend::idle() {
     presentIfDue();
     const double time = now();
-    // Out of sight a prompt sleeps until a key, or until the page is seen again.
+    // Out of sight a prompt sleeps until a key, or until the page is seen again: a
+    // present (the cursor's blink among them) cannot be made then, so none is waited for.
     const double longest =
-        vextrel_page_hidden() ? never : longestIdleSeconds(drawing, time, quietIdleSeconds);
-    wait(std::min(longest, secondsToPresent(time)), true);
+        vextrel_page_hidden()
+            ? never
+            : std::min(longestIdleSeconds(drawing, time, quietIdleSeconds), secondsToPresent(time));
+    wait(longest, true);
     takeKeys();
 }
 
