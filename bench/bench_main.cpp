@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -478,6 +479,12 @@ void firstPresentChild() {
     std::_Exit(1);
 }
 
+// The parts of a run, named as their lines are, and those the main run measures.
+constexpr std::array<const char*, 8> partNames = {"pace",  "idle",  "animation", "input",
+                                                  "start", "sound", "headless",  "close"};
+constexpr std::initializer_list<const char*> mainRunParts = {"pace", "idle", "animation", "input",
+                                                             "sound"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -486,6 +493,20 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--first-present") firstPresentChild();
     if (argc == 3 && std::string(argv[1]) == "--close") return closeChild(std::stoul(argv[2]));
     const std::string self = fs::canonical("/proc/self/exe").string();
+    // Named parts run alone (the main run once for all of its parts); none named, all run.
+    const std::vector<std::string> named(argv + 1, argv + argc);
+    for (const std::string& part : named) {
+        if (std::find(partNames.begin(), partNames.end(), part) == partNames.end()) {
+            std::string known;
+            for (const char* name : partNames) known += std::string(" ") + name;
+            fail("no part \"" + part + "\"; the parts are" + known);
+        }
+    }
+    const auto runs = [&](std::initializer_list<const char*> parts) {
+        return named.empty() || std::any_of(parts.begin(), parts.end(), [&](const char* part) {
+                   return std::find(named.begin(), named.end(), part) != named.end();
+               });
+    };
 
     const fs::path folder =
         fs::temp_directory_path() / ("vextrel-bench-" + std::to_string(getpid()));
@@ -502,51 +523,55 @@ int main(int argc, char** argv) {
                 getenv("SDL_VIDEODRIVER"), getenv("SDL_AUDIODRIVER"));
     std::fflush(stdout);
 
-    // The nominal clock of every poll of the title, from its pauses alone.
-    NominalBackend nominal(nominalPolls, "x");
-    installBackend(nominal);
-    resetPlatform();
-    try {
-        runProgram();
-    } catch (const ProgramEnd&) {
-    }
-
     MainFigures figures;
-    auto watched = std::make_unique<WatchedBackend>(openWindowBackend());
-    figures.titleStart = wallSeconds();
-    runWatched(watched, [&](WatchedBackend& b) { driveMainRun(b, figures); });
-    const std::vector<ScheduledTone> schedule = [&] {
-        // The device's samples begin with its last opening, by the tone that opened it.
-        size_t first = figures.firstToneOfOpen;
-        const double opened = audioOpenedAt();
-        for (size_t i = first; i < watched->tones.size(); ++i) {
-            if (watched->tones[i].wall <= opened) first = i;
+    double paceTitle = 0, paceAnimation = 0;
+    SoundReport sound{};
+    if (runs(mainRunParts)) {
+        // The nominal clock of every poll of the title, from its pauses alone.
+        NominalBackend nominal(nominalPolls, "x");
+        installBackend(nominal);
+        resetPlatform();
+        try {
+            runProgram();
+        } catch (const ProgramEnd&) {
         }
-        std::vector<ScheduledTone> entries;
-        for (size_t i = first; i < watched->tones.size(); ++i) {
-            const ToneSeen& seen = watched->tones[i];
-            entries.push_back({seen.tone, seen.wall + seen.tone.startTime - seen.clock});
-        }
-        return entries;
-    }();
-    const std::vector<AudioFill> fills = audioFills();
-    // The polls of the title are those before the player-count prompt.
-    const double promptWall = [&] {
-        for (const PrintSeen& p : watched->prints) {
-            if (p.event.text.rfind("How many players:", 0) == 0) return p.wall;
-        }
-        return 0.0;
-    }();
-    const auto& polls = watched->pollWall;
-    const size_t titlePolls =
-        size_t(std::lower_bound(polls.begin(), polls.end(), promptWall) - polls.begin());
-    if (titlePolls < 2 || titlePolls > nominal.pollClock.size())
-        fail("the title's polls do not add up");
-    const double paceTitle = (polls[0] - figures.titleStart) / nominal.pollClock[0];
-    const double paceAnimation = (polls[titlePolls - 1] - polls[0]) /
-                                 (nominal.pollClock[titlePolls - 1] - nominal.pollClock[0]);
-    watched.reset();
-    const SoundReport sound = checkSound(readSamples(audioFile), fills, schedule);
+
+        auto watched = std::make_unique<WatchedBackend>(openWindowBackend());
+        figures.titleStart = wallSeconds();
+        runWatched(watched, [&](WatchedBackend& b) { driveMainRun(b, figures); });
+        const std::vector<ScheduledTone> schedule = [&] {
+            // The device's samples begin with its last opening, by the tone that opened it.
+            size_t first = figures.firstToneOfOpen;
+            const double opened = audioOpenedAt();
+            for (size_t i = first; i < watched->tones.size(); ++i) {
+                if (watched->tones[i].wall <= opened) first = i;
+            }
+            std::vector<ScheduledTone> entries;
+            for (size_t i = first; i < watched->tones.size(); ++i) {
+                const ToneSeen& seen = watched->tones[i];
+                entries.push_back({seen.tone, seen.wall + seen.tone.startTime - seen.clock});
+            }
+            return entries;
+        }();
+        const std::vector<AudioFill> fills = audioFills();
+        // The polls of the title are those before the player-count prompt.
+        const double promptWall = [&] {
+            for (const PrintSeen& p : watched->prints) {
+                if (p.event.text.rfind("How many players:", 0) == 0) return p.wall;
+            }
+            return 0.0;
+        }();
+        const auto& polls = watched->pollWall;
+        const size_t titlePolls =
+            size_t(std::lower_bound(polls.begin(), polls.end(), promptWall) - polls.begin());
+        if (titlePolls < 2 || titlePolls > nominal.pollClock.size())
+            fail("the title's polls do not add up");
+        paceTitle = (polls[0] - figures.titleStart) / nominal.pollClock[0];
+        paceAnimation = (polls[titlePolls - 1] - polls[0]) /
+                        (nominal.pollClock[titlePolls - 1] - nominal.pollClock[0]);
+        watched.reset();
+        sound = checkSound(readSamples(audioFile), fills, schedule);
+    }
 
     // Closing the window wherever the program waits, each in a process of its own:
     // when the program was back in main, the window gone, and the process gone.
@@ -556,7 +581,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Close> closes;
     int groupsLeft = 0;
-    for (size_t run = 0; run < closeCases.size() * closeRepeats; ++run) {
+    for (size_t run = 0; runs({"close"}) && run < closeCases.size() * closeRepeats; ++run) {
         const size_t i = run % closeCases.size();
         const Spawned child =
             spawn({self, "--close", std::to_string(i)}, {"SDL_AUDIODRIVER=dummy"});
@@ -571,92 +596,108 @@ int main(int argc, char** argv) {
         groupsLeft += kill(-child.pid, 0) == 0;
     }
 
-    const std::vector<double> starts = startSeconds(self);
-    const WindowFootprint footprint = windowFootprint();
-    const Spread headless = spreadOf(headlessSpeeds());
-    const Spread start = spreadOf(starts);
+    const Spread start = runs({"start"}) ? spreadOf(startSeconds(self)) : Spread{};
+    const WindowFootprint footprint = runs({"start"}) ? windowFootprint() : WindowFootprint{};
+    const Spread headless = runs({"headless"}) ? spreadOf(headlessSpeeds()) : Spread{};
 
     const auto& echo = figures.echoSeconds;
-    std::vector<Limit> limits = {
-        {"pace of the title animation, wall / nominal, off by", std::abs(paceAnimation - 1),
-         paceLimit, true},
-        {"the title animation's processor / wall", figures.animationCpuShare, animationCpuLimit,
-         true},
-        {"key to echo, 99th percentile, ms", percentile(echo, 0.99) * 1e3, echoMsLimit, true},
-        {"start to the first picture, median, ms", start.median * 1e3, startMsLimit, true},
-        {"peak resident memory, MB", double(footprint.peakKilobytes) / 1024, memoryMbLimit, true},
-        {"headless virtual / real seconds, median of the batches", headless.median,
-         headlessSpeedLeast, false},
-        {"processes left after a close", double(groupsLeft), 0, true},
-    };
-    for (const IdleShare& idle : figures.idle) {
-        limits.push_back({std::string("processor / wall at ") + idle.where, idle.settledShare,
-                          idleShareLimit, true});
+    std::vector<Limit> limits;
+    if (runs({"pace"})) {
+        limits.push_back({"pace of the title animation, wall / nominal, off by",
+                          std::abs(paceAnimation - 1), paceLimit, true});
+        std::printf(
+            "1 pace      title to its first descent frame: wall / nominal %.4f; %.0f s of "
+            "animation: %.4f (target 1.000 +- %.3f)\n",
+            paceTitle, figures.animationWall, paceAnimation, paceLimit);
     }
-
-    std::printf(
-        "1 pace      title to its first descent frame: wall / nominal %.4f; %.0f s of "
-        "animation: %.4f (target 1.000 +- %.3f)\n",
-        paceTitle, figures.animationWall, paceAnimation, paceLimit);
-    std::printf("2 idle      processor / wall over %.0f s at", idleSeconds);
-    for (const IdleShare& idle : figures.idle) {
-        std::printf(" %s %.4f (%.4f after the first %.0f s, %.1f wake-ups a second),", idle.where,
-                    idle.share, idle.settledShare, settleSeconds, idle.wakeUpsPerSecond);
-    }
-    std::printf(" (limit %.3f after the first second)\n", idleShareLimit);
-    std::printf(
-        "3 animation processor / wall over %.0f s of the title animation %.4f (limit %.3f), "
-        "%.1f wake-ups a second (the program's thread %.1f); handing pictures to the window "
-        "%.4f of wall (%llu hand-overs, %.1f a second)\n",
-        figures.animationWall, figures.animationCpuShare, animationCpuLimit,
-        figures.animationWakeUpsPerSecond, figures.animationProgramWakeUpsPerSecond,
-        figures.animationPresentShare, static_cast<unsigned long long>(figures.animationPresents),
-        double(figures.animationPresents) / figures.animationWall);
-    std::printf(
-        "4 input     key event to the picture handed to the window showing its echo or erasure, "
-        "over %zu keys at random gaps: median %.2f ms, 99th percentile %.2f ms (limit %.0f), "
-        "most %.2f ms\n",
-        echo.size(), median(echo) * 1e3, percentile(echo, 0.99) * 1e3, echoMsLimit,
-        *std::max_element(echo.begin(), echo.end()) * 1e3);
-    std::printf(
-        "5 start     process start to the first picture handed to the window, ms: %s (limit "
-        "%.0f for the median); the window program through its title: peak resident memory "
-        "%.1f MB (limit %.0f), at most %d threads\n",
-        describe(start, 1, 1e3).c_str(), startMsLimit, double(footprint.peakKilobytes) / 1024,
-        memoryMbLimit, footprint.mostThreads);
-    std::printf(
-        "6 sound     %d tones in %d stretches (%d found): starts within a stretch off by "
-        "at most %.1f samples, lengths by %.1f, pitch by %.4f; each stretch in the device's "
-        "buffer at most %.1f ms after its scheduled start (one buffer is %.1f ms); "
-        "underruns (gaps not in the schedule) %d\n",
-        sound.tones, sound.runsExpected, sound.runsFound, sound.maxStartSamples,
-        sound.maxLengthSamples, sound.maxPitchShare, sound.maxTakeUpSeconds * 1e3, 512 / 44.1,
-        std::max(0, sound.runsFound - sound.runsExpected));
-    std::printf(
-        "7 headless  virtual seconds per real second, whole processes, batches of %d "
-        "single-player games: %s (target at least %.0f)\n",
-        headlessGamesABatch, describe(headless, 0).c_str(), headlessSpeedLeast);
-    std::printf(
-        "8 close     window closed to the process gone, ms, %zu runs each (limit %.0f for the "
-        "most):",
-        closeRepeats, closeMsLimit);
-    for (size_t i = 0; i < closeCases.size(); ++i) {
-        Close most{closeCases[i].where, 0, 0, 0};
-        std::vector<double> gone;
-        for (const Close& c : closes) {
-            if (c.where != most.where) continue;
-            most.ended = std::max(most.ended, c.ended);
-            most.windowGone = std::max(most.windowGone, c.windowGone);
-            most.processGone = std::max(most.processGone, c.processGone);
-            gone.push_back(c.processGone);
+    if (runs({"idle"})) {
+        std::printf("2 idle      processor / wall over %.0f s at", idleSeconds);
+        for (const IdleShare& idle : figures.idle) {
+            limits.push_back({std::string("processor / wall at ") + idle.where, idle.settledShare,
+                              idleShareLimit, true});
+            std::printf(" %s %.4f (%.4f after the first %.0f s, %.1f wake-ups a second),",
+                        idle.where, idle.share, idle.settledShare, settleSeconds,
+                        idle.wakeUpsPerSecond);
         }
-        std::printf(" %s %s (back in main after at most %.1f, window gone after %.1f),", most.where,
-                    describe(spreadOf(gone), 1, 1e3).c_str(), most.ended * 1e3,
-                    most.windowGone * 1e3);
-        limits.push_back({std::string("close during ") + most.where, most.processGone * 1e3,
-                          closeMsLimit, true});
+        std::printf(" (limit %.3f after the first second)\n", idleShareLimit);
     }
-    std::printf(" processes left %d\n", groupsLeft);
+    if (runs({"animation"})) {
+        limits.push_back({"the title animation's processor / wall", figures.animationCpuShare,
+                          animationCpuLimit, true});
+        std::printf(
+            "3 animation processor / wall over %.0f s of the title animation %.4f (limit %.3f), "
+            "%.1f wake-ups a second (the program's thread %.1f); handing pictures to the window "
+            "%.4f of wall (%llu hand-overs, %.1f a second)\n",
+            figures.animationWall, figures.animationCpuShare, animationCpuLimit,
+            figures.animationWakeUpsPerSecond, figures.animationProgramWakeUpsPerSecond,
+            figures.animationPresentShare,
+            static_cast<unsigned long long>(figures.animationPresents),
+            double(figures.animationPresents) / figures.animationWall);
+    }
+    if (runs({"input"})) {
+        limits.push_back(
+            {"key to echo, 99th percentile, ms", percentile(echo, 0.99) * 1e3, echoMsLimit, true});
+        std::printf(
+            "4 input     key event to the picture handed to the window showing its echo or "
+            "erasure, over %zu keys at random gaps: median %.2f ms, 99th percentile %.2f ms "
+            "(limit %.0f), most %.2f ms\n",
+            echo.size(), median(echo) * 1e3, percentile(echo, 0.99) * 1e3, echoMsLimit,
+            *std::max_element(echo.begin(), echo.end()) * 1e3);
+    }
+    if (runs({"start"})) {
+        limits.push_back(
+            {"start to the first picture, median, ms", start.median * 1e3, startMsLimit, true});
+        limits.push_back({"peak resident memory, MB", double(footprint.peakKilobytes) / 1024,
+                          memoryMbLimit, true});
+        std::printf(
+            "5 start     process start to the first picture handed to the window, ms: %s (limit "
+            "%.0f for the median); the window program through its title: peak resident memory "
+            "%.1f MB (limit %.0f), at most %d threads\n",
+            describe(start, 1, 1e3).c_str(), startMsLimit, double(footprint.peakKilobytes) / 1024,
+            memoryMbLimit, footprint.mostThreads);
+    }
+    if (runs({"sound"})) {
+        std::printf(
+            "6 sound     %d tones in %d stretches (%d found): starts within a stretch off by "
+            "at most %.1f samples, lengths by %.1f, pitch by %.4f; each stretch in the device's "
+            "buffer at most %.1f ms after its scheduled start (one buffer is %.1f ms); "
+            "underruns (gaps not in the schedule) %d\n",
+            sound.tones, sound.runsExpected, sound.runsFound, sound.maxStartSamples,
+            sound.maxLengthSamples, sound.maxPitchShare, sound.maxTakeUpSeconds * 1e3, 512 / 44.1,
+            std::max(0, sound.runsFound - sound.runsExpected));
+    }
+    if (runs({"headless"})) {
+        limits.push_back({"headless virtual / real seconds, median of the batches", headless.median,
+                          headlessSpeedLeast, false});
+        std::printf(
+            "7 headless  virtual seconds per real second, whole processes, batches of %d "
+            "single-player games: %s (target at least %.0f)\n",
+            headlessGamesABatch, describe(headless, 0).c_str(), headlessSpeedLeast);
+    }
+    if (runs({"close"})) {
+        limits.push_back({"processes left after a close", double(groupsLeft), 0, true});
+        std::printf(
+            "8 close     window closed to the process gone, ms, %zu runs each (limit %.0f for "
+            "the most):",
+            closeRepeats, closeMsLimit);
+        for (size_t i = 0; i < closeCases.size(); ++i) {
+            Close most{closeCases[i].where, 0, 0, 0};
+            std::vector<double> gone;
+            for (const Close& c : closes) {
+                if (c.where != most.where) continue;
+                most.ended = std::max(most.ended, c.ended);
+                most.windowGone = std::max(most.windowGone, c.windowGone);
+                most.processGone = std::max(most.processGone, c.processGone);
+                gone.push_back(c.processGone);
+            }
+            std::printf(" %s %s (back in main after at most %.1f, window gone after %.1f),",
+                        most.where, describe(spreadOf(gone), 1, 1e3).c_str(), most.ended * 1e3,
+                        most.windowGone * 1e3);
+            limits.push_back({std::string("close during ") + most.where, most.processGone * 1e3,
+                              closeMsLimit, true});
+        }
+        std::printf(" processes left %d\n", groupsLeft);
+    }
 
     const int missed = reportMissedLimits(limits);
 
