@@ -354,6 +354,28 @@ TEST(HeadlessRunnerClock, EachFieldOfTheClockCounts) {
     }
 }
 
+// Outputs written over those of a longer run are byte for byte what a run in a
+// fresh folder writes.
+TEST(HeadlessRunnerOutputs, OverALongerRunsAreAsInAFreshFolder) {
+    const std::vector<std::string> files = {"log.jsonl",    "out/final.png", "out/final.txt",
+                                            "out/shot.png", "out/shot.txt",  "run.wav"};
+    const std::vector<std::string> wav = {"--wav", "run.wav"};
+    ScratchDir reused, fresh;
+    writeLibrary(reused);
+    writeLibrary(fresh);
+    runHeadless(reused, "x1Ann{enter}qwzv{shot shot}jkx", wav);
+    std::vector<uintmax_t> longer;
+    for (const std::string& file : files) longer.push_back(file_size(reused.path / file));
+    const std::string keys = "x{shot shot}1";
+    EXPECT_EQ(runHeadless(reused, keys, wav).status, 3);
+    EXPECT_EQ(runHeadless(fresh, keys, wav).status, 3);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string again = readBytes(reused.path / files[i]);
+        EXPECT_LT(again.size(), longer[i]) << "case=" << files[i];
+        EXPECT_EQ(again, readBytes(fresh.path / files[i])) << "case=" << files[i];
+    }
+}
+
 TEST(HeadlessRunnerWav, LastsAsLongAsTheRunAndSoundsEachToneAtItsTime) {
     ScratchDir dir;
     dir.write("vextrel.ini", "words.txt\r\n");

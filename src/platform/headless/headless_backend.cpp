@@ -16,8 +16,7 @@ constexpr double secondsPerDay = 24 * 3600;
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions given) : options(std::move(given)) {
     if (options.logPath) {
-        logFile.open(*options.logPath, std::ios::binary | std::ios::trunc);
-        if (!logFile) throw std::runtime_error("cannot write " + options.logPath->string());
+        log = std::make_unique<OutputFile>(*options.logPath);
     }
     if (options.wavPath) wav = std::make_unique<WavWriter>(*options.wavPath);
     if (scriptUsedUp()) lastTakenTime = 0;
@@ -123,7 +122,7 @@ void HeadlessBackend::flushTones(double upTo) {
 }
 
 void HeadlessBackend::writeLine(const std::string& line) {
-    if (logFile.is_open()) logFile << line << '\n';
+    if (log) log->stream() << line << '\n';
 }
 
 void HeadlessBackend::record(const PlatformEvent& event) {
@@ -152,6 +151,6 @@ void HeadlessBackend::finish(int status) {
     end.kind = PlatformEvent::Kind::end;
     end.status = status;
     writeLine(eventJson(clockSeconds, end));
-    if (logFile.is_open() && !logFile.flush()) throw std::runtime_error("cannot write the log");
+    if (log && !log->close()) throw std::runtime_error("cannot write the log");
     if (wav) wav->finish(clockSeconds);
 }

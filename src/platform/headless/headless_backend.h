@@ -4,12 +4,12 @@
 #pragma once
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
 #include "platform/backend.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/output_file.h"
 #include "platform/headless/wav_writer.h"
 
 // Exit status when the runner, not the program, ends the run.
@@ -68,6 +68,6 @@ private:
     std::optional<double> lastTakenTime;
     bool lookedEmpty = false;
     std::deque<ToneEntry> pendingTones;
-    std::ofstream logFile;
+    std::unique_ptr<OutputFile> log;
     std::unique_ptr<WavWriter> wav;
 };

@@ -4,8 +4,9 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <stdexcept>
+
+#include "platform/headless/output_file.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct PngWriteDeleter {
 
 // libpng writes through the stream, which opens a path on any system.
 void writeToStream(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::ofstream*>(png_get_io_ptr(png))
+    static_cast<std::ostream*>(png_get_io_ptr(png))
         ->write(reinterpret_cast<const char*>(data), std::streamsize(length));
 }
 
@@ -26,15 +27,14 @@ void flushNothing(png_structp) {}
 }  // namespace
 
 void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixels) {
-    std::ofstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    OutputFile file(path);
     PngWriteDeleter png;
     png.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png.png) png.info = png_create_info_struct(png.png);
     if (!png.info) throw std::runtime_error("cannot write " + path.string());
     // libpng reports errors by longjmp; only plain values live across it here.
     if (setjmp(png_jmpbuf(png.png))) throw std::runtime_error("cannot write " + path.string());
-    png_set_write_fn(png.png, &file, writeToStream, flushNothing);
+    png_set_write_fn(png.png, &file.stream(), writeToStream, flushNothing);
     png_set_IHDR(png.png, png.info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::array<png_color, 16> palette{};
@@ -55,14 +55,14 @@ void writePalettePng(const std::filesystem::path& path, const ScreenPixels& pixe
         png_write_row(png.png, pixels.data() + size_t(y) * screenWidth);
     }
     png_write_end(png.png, nullptr);
-    if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
+    if (!file.close()) throw std::runtime_error("cannot write " + path.string());
 }
 
 void writeShot(const std::filesystem::path& folder, const std::string& name,
                const ScreenPixels& pixels) {
     writePalettePng(folder / (name + ".png"), pixels);
-    std::ofstream text(folder / (name + ".txt"), std::ios::binary);
-    for (const std::string& line : readBackText(pixels)) text << line << '\n';
-    if (!text.flush())
+    OutputFile text(folder / (name + ".txt"));
+    for (const std::string& line : readBackText(pixels)) text.stream() << line << '\n';
+    if (!text.close())
         throw std::runtime_error("cannot write " + (folder / (name + ".txt")).string());
 }

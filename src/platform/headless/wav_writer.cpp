@@ -12,11 +12,11 @@ namespace {
 constexpr int headerBytes = 44;
 constexpr size_t chunkSamples = 4096;
 
-void putLittle(std::ofstream& out, uint32_t value, int bytes) {
+void putLittle(std::ostream& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.put(char((value >> (8 * i)) & 0xFF));
 }
 
-void writeHeader(std::ofstream& out, uint64_t samples) {
+void writeHeader(std::ostream& out, uint64_t samples) {
     const uint32_t dataBytes = uint32_t(samples * 2);
     out.write("RIFF", 4);
     putLittle(out, dataBytes + headerBytes - 8, 4);
@@ -35,11 +35,9 @@ void writeHeader(std::ofstream& out, uint64_t samples) {
 }  // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& where)
-    : path(where),
-      file(where, std::ios::binary | std::ios::trunc),
-      synth(std::make_unique<SquareSynth>()) {
-    writeHeader(file, 0);
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    : path(where), file(where), synth(std::make_unique<SquareSynth>()) {
+    writeHeader(file.stream(), 0);
+    if (!file.stream()) throw std::runtime_error("cannot write " + path.string());
 }
 
 WavWriter::~WavWriter() = default;
@@ -50,7 +48,7 @@ void WavWriter::renderUntil(double time) {
     while (samplesWritten < target) {
         const size_t count = size_t(std::min<uint64_t>(chunkSamples, target - samplesWritten));
         renderSamples(*synth, samples.data(), count);
-        for (size_t i = 0; i < count; ++i) putLittle(file, uint16_t(samples[i]), 2);
+        for (size_t i = 0; i < count; ++i) putLittle(file.stream(), uint16_t(samples[i]), 2);
         samplesWritten += count;
     }
 }
@@ -70,8 +68,10 @@ void WavWriter::finish(double seconds) {
     // What still sounds at the end fades out as the cut's ramp, past the end if need be.
     fadeOut(*synth);
     while (tonesPending(*synth) > 0) renderUntil(double(samplesWritten + 1) / sampleRateHz);
-    file.seekp(0);
-    writeHeader(file, samplesWritten);
-    file.flush();
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    std::ostream& out = file.stream();
+    const std::streampos end = out.tellp();
+    out.seekp(0);
+    writeHeader(out, samplesWritten);
+    out.seekp(end);
+    if (!file.close()) throw std::runtime_error("cannot write " + path.string());
 }

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/headless/output_file.h"
 
 struct SquareSynth;
 
@@ -30,7 +30,7 @@ private:
     void renderUntil(double time);
 
     std::filesystem::path path;
-    std::ofstream file;
+    OutputFile file;
     std::unique_ptr<SquareSynth> synth;
     uint64_t samplesWritten = 0;
 };
