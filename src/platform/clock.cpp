@@ -7,20 +7,26 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <random>
 
 #include "platform/music_service.h"
 #include "platform/runtime.h"
-#include "platform/seed_words.h"
 #include "platform/services.h"
+#include "platform/twister.h"
 
 namespace {
 constexpr double pauseStepSeconds = 40e-6;
 // A deadline further behind than this (after blocking input, say) starts afresh.
 constexpr double pauseSlackSeconds = 0.05;
 
+// std::mt19937's own default, so that every program draws alike until it reseeds.
+constexpr uint32_t defaultSeed = 5489;
+
 double pauseDeadline = -std::numeric_limits<double>::infinity();
-std::mt19937 generator;
+Twister generator = [] {
+    Twister fresh;
+    seedTwister(fresh, defaultSeed);
+    return fresh;
+}();
 
 // Files close as the stack unwinds to main; the sound stops here.
 [[noreturn]] void endWith(const ProgramEnd& end) {
@@ -51,7 +57,7 @@ void waitSeconds(float seconds) {
 
 float randomUnit() {
     // The top 24 bits fit a float's mantissa exactly, so the result stays below 1.
-    return float(generator() >> 8) * 0x1p-24f;
+    return float(drawTwister(generator) >> 8) * 0x1p-24f;
 }
 
 // The generator's own state goes into the seed, so two reseeds in one clock tick differ.
@@ -60,9 +66,8 @@ void seedFromClock() {
     // The bits of the double, copied: not every standard library has std::bit_cast.
     uint64_t time = 0;
     std::memcpy(&time, &timeOfDay, sizeof time);
-    SeedWords seed{
-        {uint32_t(time), uint32_t(time >> 32), uint32_t(generator()), uint32_t(generator())}};
-    generator.seed(seed);
+    seedTwister(generator, {uint32_t(time), uint32_t(time >> 32), drawTwister(generator),
+                            drawTwister(generator)});
 }
 
 void endProgram() { endWith({}); }
@@ -95,7 +100,7 @@ void fatalErrorAt(const std::string& message, const FilePlace& place) {
 
 void resetClock() {
     pauseDeadline = -std::numeric_limits<double>::infinity();
-    generator = std::mt19937{};
+    seedTwister(generator, defaultSeed);
 }
 
 void resetClockAndSound() {

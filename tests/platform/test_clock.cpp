@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/services.h"
@@ -146,6 +148,32 @@ TEST(Random, EveryProgramStartsAlikeAndReseedsDiffer) {
     b.startOfDay += 1;
     seedFromClock();
     EXPECT_NE(draws(5), reseededInTheSameTick);
+}
+
+// Each reseed is std::mt19937 seeded by std::seed_seq of the time of day's bits,
+// low half first, and the two numbers the generator would have drawn next.
+TEST(Random, DrawsAsTheStandardEngineReseededFromTheClockAndItself) {
+    auto& b = freshTestBackend();
+    std::mt19937 standard;
+    auto unit = [&standard] { return float(standard() >> 8) * 0x1p-24f; };
+    for (const int drawsBefore : {5, 0, 1, 700, 3, 624}) {
+        for (int i = 0; i < drawsBefore; ++i) {
+            ASSERT_EQ(randomUnit(), unit()) << "draw=" << i << " before a reseed";
+        }
+        b.startOfDay += 0.37;
+        seedFromClock();
+        const double timeOfDay = b.timeOfDay();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &timeOfDay, sizeof bits);
+        const auto first = uint32_t(standard()), second = uint32_t(standard());
+        std::seed_seq sequence{uint32_t(bits), uint32_t(bits >> 32), first, second};
+        standard.seed(sequence);
+    }
+    EXPECT_EQ(draws(1000), [&] {
+        std::vector<float> numbers(1000);
+        std::generate(numbers.begin(), numbers.end(), unit);
+        return numbers;
+    }());
 }
 
 TEST(ProgramEnd, EndProgramStopsSoundAndEndsWithStatusZero) {

@@ -1,4 +1,4 @@
-// Reseeding must give exactly the generator that std::seed_seq gives, or every
+// Reseeding must give exactly the words that std::seed_seq gives, or every
 // colour the title draws after a reseed would change.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST(SeedWords, SpreadsSeedsAsTheStandardSeedSequenceDoes) {
         {0x40D3B1A4u, 0x40F0E3D6u, 3499211612u, 581869302u},
     };
     for (const auto& seeds : seedTable) {
-        for (size_t count : {7u, 39u, 68u, 100u, 623u, 624u}) {
+        for (size_t count : {6u, 7u, 8u, 39u, 40u, 68u, 69u, 100u, 623u, 624u}) {
             std::seed_seq standard(seeds.begin(), seeds.end());
             std::vector<uint32_t> expected(count), got(count);
             standard.generate(expected.begin(), expected.end());
@@ -23,10 +23,5 @@ TEST(SeedWords, SpreadsSeedsAsTheStandardSeedSequenceDoes) {
             EXPECT_EQ(got, expected) << "seeds=" << seeds[0] << "," << seeds[1] << "," << seeds[2]
                                      << "," << seeds[3] << " count=" << count;
         }
-        std::seed_seq standard(seeds.begin(), seeds.end());
-        std::mt19937 fromStandard(standard), fromWords;
-        SeedWords words{seeds};
-        fromWords.seed(words);
-        for (int i = 0; i < 1000; ++i) ASSERT_EQ(fromWords(), fromStandard()) << "draw=" << i;
     }
 }
