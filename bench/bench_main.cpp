@@ -27,6 +27,7 @@
 #include "bench_backends.h"
 #include "game/games.h"
 #include "platform/sdl/sdl_backend.h"
+#include "reseed_bench.h"
 #include "sdl_hooks.h"
 #include "sound_check.h"
 
@@ -43,6 +44,8 @@ constexpr size_t closeRepeats = 5;
 constexpr int headlessBatches = 6;
 constexpr int headlessGamesABatch = 40;
 constexpr size_t nominalPolls = 40000;
+constexpr size_t reseedRounds = 15;
+constexpr size_t reseedsARound = 2000;
 // The limits each figure is held to.
 constexpr double paceLimit = 0.005;
 constexpr double idleShareLimit = 0.003;
@@ -52,6 +55,7 @@ constexpr double startMsLimit = 40;
 constexpr double memoryMbLimit = 20;
 constexpr double headlessSpeedLeast = 500;
 constexpr double closeMsLimit = 50;
+constexpr double reseedRatioLimit = 0.5;
 
 // One figure against its limit: at most it, or at least it.
 struct Limit {
@@ -480,8 +484,8 @@ void firstPresentChild() {
 }
 
 // The parts of a run, named as their lines are, and those the main run measures.
-constexpr std::array<const char*, 8> partNames = {"pace",  "idle",  "animation", "input",
-                                                  "start", "sound", "headless",  "close"};
+constexpr std::array<const char*, 9> partNames = {
+    "pace", "idle", "animation", "input", "start", "sound", "headless", "close", "reseed"};
 constexpr std::initializer_list<const char*> mainRunParts = {"pace", "idle", "animation", "input",
                                                              "sound"};
 
@@ -697,6 +701,21 @@ int main(int argc, char** argv) {
                               closeMsLimit, true});
         }
         std::printf(" processes left %d\n", groupsLeft);
+    }
+    if (runs({"reseed"})) {
+        NominalBackend still(0, "");
+        installBackend(still);
+        resetPlatform();
+        const ReseedTimes times = timeReseeds(reseedRounds, reseedsARound);
+        const Spread own = spreadOf(times.own), standard = spreadOf(times.standard);
+        limits.push_back({"the title's reseed, program / standard, medians",
+                          own.median / standard.median, reseedRatioLimit, true});
+        std::printf(
+            "9 reseed    the title's reseed from the clock and its one draw, us, rounds of %zu "
+            "alternating: the program's generator %s; std::mt19937 with std::seed_seq %s; "
+            "program / standard %.3f (limit %.2f)\n",
+            reseedsARound, describe(own, 2, 1e6).c_str(), describe(standard, 2, 1e6).c_str(),
+            own.median / standard.median, reseedRatioLimit);
     }
 
     const int missed = reportMissedLimits(limits);
