@@ -26,14 +26,20 @@ inline constexpr std::array<uint32_t, 16> screenPalette = {
 // the previous present showed, two pixels a byte: each run of 16 pixels from a
 // multiple of 16 in eight bytes, the first eight in their low halves and the
 // next eight in their high halves, so that a present packs it cheaply. Packed so,
-// the frame costs 13 bits a pixel.
+// the frame costs a little over 13 bits a pixel.
 struct Frame {
     std::array<uint8_t, screenWidth * screenHeight> colours{};
     std::array<uint64_t, screenWidth * screenHeight / 64> drawn{};
     std::array<uint8_t, screenWidth * screenHeight / 2> shown{};
-    // Rows drawn on since the previous present, or still waiting to show an
-    // erase: only these can differ from `shown`.
-    std::array<uint8_t, screenHeight> changedRows{};
+    // For each row, the blocks of 16 pixels drawn on since the previous present
+    // or still waiting to show an erase, [first, end): only these can differ
+    // from `shown`.
+    struct ChangedBlocks {
+        uint8_t first = 0;
+        uint8_t end = 0;
+    };
+    static constexpr uint8_t blocksPerRow = screenWidth / 16;
+    std::array<ChangedBlocks, screenHeight> changedRows{};
     uint64_t generation = 0;
     // The blinking line-input cursor, drawn over the picture by the backend only.
     bool inputCursorShown = false;

@@ -1,5 +1,6 @@
 // The changed parts of the screen and their conversion, for every backend that
-// shows the screen: rows are compared against what the previous present showed.
+// shows the screen: rows are compared against what the previous present showed,
+// and only the columns that changed in them go out.
 #include "platform/present.h"
 
 #include <algorithm>
@@ -21,16 +22,12 @@ PixelRect underline(const CursorMark& cursor) {
             cursorThickness};
 }
 
-bool rowChanged(const Frame& frame, int y) {
-    if (!frame.changedRows[size_t(y)]) return false;
-    return litDiffersFromShown(frame, y);
-}
-
 // Adds the underline unless the rows already going out hold it.
 void addUnderline(PresentPlan& plan, const PixelRect& mark) {
     if (mark.height == 0) return;
     for (const PixelRect& r : plan.rects) {
-        if (r.width == screenWidth && mark.y >= r.y && mark.y + mark.height <= r.y + r.height)
+        if (mark.x >= r.x && mark.x + mark.width <= r.x + r.width && mark.y >= r.y &&
+            mark.y + mark.height <= r.y + r.height)
             return;
     }
     plan.rects.push_back(mark);
@@ -88,14 +85,20 @@ PresentPlan planPresent(const Frame& frame, const Presented& presented, double s
         plan.rects.push_back({0, 0, screenWidth, screenHeight});
         return plan;
     }
+    // Each run of changed rows goes out as the columns that changed in any of them.
     for (int y = 0; y < screenHeight;) {
-        if (!rowChanged(frame, y)) {
+        ColumnSpan span = litChangesInRow(frame, y);
+        if (span.first == span.end) {
             ++y;
             continue;
         }
         const int top = y;
-        while (y < screenHeight && rowChanged(frame, y)) ++y;
-        plan.rects.push_back({0, top, screenWidth, y - top});
+        for (++y; y < screenHeight; ++y) {
+            const ColumnSpan next = litChangesInRow(frame, y);
+            if (next.first == next.end) break;
+            span = {std::min(span.first, next.first), std::max(span.end, next.end)};
+        }
+        plan.rects.push_back({span.first, top, span.end - span.first, y - top});
     }
     if (plan.cursor != presented.cursor) {
         addUnderline(plan, underline(presented.cursor));

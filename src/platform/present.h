@@ -63,8 +63,9 @@ bool presentWanted(const Frame& frame, const Presented& presented, double second
 // change is due at once, for a backend whose presents wait for the display.
 double secondsToPresent(const Frame& frame, const Presented& presented, double lastPictureAt,
                         double refreshSeconds, double seconds);
-// Runs of rows whose lit pixels differ from the shown ones, at full width, and
-// the cursor's underline where it appears, goes or moves.
+// Runs of rows whose lit pixels differ from the shown ones, each as wide as the
+// 16-pixel blocks that changed in any of its rows, and the cursor's underline
+// where it appears, goes or moves.
 PresentPlan planPresent(const Frame& frame, const Presented& presented, double seconds);
 // The window pixels that show `rect` of the screen placed at `view`.
 PixelRect windowRect(const Viewport& view, const PixelRect& rect);

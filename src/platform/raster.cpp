@@ -2,6 +2,7 @@
 #include "platform/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -67,7 +68,14 @@ void setPixel(Frame& frame, int x, int y, int colour) {
     const auto c = uint8_t(colour);
     const uint8_t after = packed(c, litAfter(frame, p, c));
     if (c != 0) frame.drawn[p / 64] |= uint64_t(1) << (p % 64);
-    frame.changedRows[size_t(y)] = 1;
+    Frame::ChangedBlocks& changed = frame.changedRows[size_t(y)];
+    const auto block = uint8_t(x / 16);
+    if (changed.first == changed.end) {
+        changed = {block, uint8_t(block + 1)};
+    } else {
+        changed.first = std::min(changed.first, block);
+        changed.end = std::max(changed.end, uint8_t(block + 1));
+    }
     if (frame.colours[p] != after) {
         frame.colours[p] = after;
         ++frame.generation;
@@ -129,7 +137,10 @@ void rasterCircle(Frame& frame, int centreX, int centreY, int radius, int colour
 void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
     if (!onScreen(x, y)) return;
     const auto border = uint8_t(borderColour);
-    std::vector<bool> done(frame.colours.size(), false);
+    // Pixels filled so far; kept between fills, since the title fills a balloon
+    // hundreds of times a second, and cleared run by run when this fill is done.
+    static std::vector<bool> done(frame.colours.size(), false);
+    std::vector<std::array<int, 3>> runs;
     auto open = [&](int px, int py) {
         const size_t p = indexOf(px, py);
         return !done[p] && (frame.colours[p] & 15) != border;
@@ -149,6 +160,7 @@ void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
             done[indexOf(px, sy)] = true;
             setPixel(frame, px, sy, fillColour);
         }
+        runs.push_back({sy, left, right});
         for (int ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= screenHeight) continue;
             bool inRun = false;
@@ -158,6 +170,10 @@ void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
                 inRun = here;
             }
         }
+    }
+    for (const auto& [ry, left, right] : runs) {
+        std::fill(done.begin() + std::ptrdiff_t(indexOf(left, ry)),
+                  done.begin() + std::ptrdiff_t(indexOf(right, ry)) + 1, false);
     }
 }
 
@@ -169,7 +185,7 @@ void scrollUp(Frame& frame, int rows) {
     const size_t movedWords = moved / 64, shiftWords = shift / 64;
     std::memmove(frame.drawn.data(), frame.drawn.data() + shiftWords, movedWords * 8);
     std::memset(frame.drawn.data() + movedWords, 0, shiftWords * 8);
-    frame.changedRows.fill(1);
+    frame.changedRows.fill({0, Frame::blocksPerRow});
     ++frame.generation;
 }
 
@@ -186,14 +202,14 @@ void blankFrame(Frame& frame) {
             std::memcpy(&frame.colours[p + k], &kept, sizeof kept);
         }
     }
-    frame.changedRows.fill(1);
+    frame.changedRows.fill({0, Frame::blocksPerRow});
     ++frame.generation;
 }
 
 void resetFrame(Frame& frame) {
     frame.colours.fill(0);
     frame.drawn.fill(0);
-    frame.changedRows.fill(1);
+    frame.changedRows.fill({0, Frame::blocksPerRow});
     frame.inputCursorShown = false;
     ++frame.generation;
 }
@@ -201,35 +217,46 @@ void resetFrame(Frame& frame) {
 void presentDone(Frame& frame) {
     bool erasesLeft = false;
     for (size_t y = 0; y < frame.changedRows.size(); ++y) {
-        if (!frame.changedRows[y]) continue;
+        Frame::ChangedBlocks& changed = frame.changedRows[y];
+        if (changed.first == changed.end) continue;
         uint8_t* row = frame.colours.data() + y * screenWidth;
         uint8_t* shown = frame.shown.data() + y * screenWidth / 2;
-        // Pixels erased since the present are still lit; the row stays changed
-        // until a present has shown them gone.
-        uint64_t erased = 0;
-        for (size_t x = 0; x < screenWidth; x += 16) {
+        // Pixels erased since the present are still lit; their blocks stay
+        // changed until a present has shown them gone.
+        Frame::ChangedBlocks erasing;
+        for (uint8_t block = changed.first; block < changed.end; ++block) {
+            const size_t x = size_t(block) * 16;
             const uint64_t first = word(row + x), next = word(row + x + 8);
             const uint64_t lit = shownOrder(first, next);
             std::memcpy(shown + x / 2, &lit, sizeof lit);
-            for (uint64_t pixels : {first, next}) erased |= (pixels >> 4 ^ pixels) & lowNibbles;
+            if ((((first >> 4 ^ first) | (next >> 4 ^ next)) & lowNibbles) != 0) {
+                if (erasing.first == erasing.end) erasing.first = block;
+                erasing.end = uint8_t(block + 1);
+            }
             const uint64_t settled[2] = {(first & lowNibbles) * 0x11, (next & lowNibbles) * 0x11};
             std::memcpy(row + x, settled, sizeof settled);
         }
-        std::fill_n(frame.drawn.data() + y * wordsPerRow, wordsPerRow, 0);
-        frame.changedRows[y] = erased != 0;
-        erasesLeft |= erased != 0;
+        // Marks are only ever set inside the changed blocks, four blocks a word.
+        std::fill(frame.drawn.data() + y * wordsPerRow + changed.first / 4,
+                  frame.drawn.data() + y * wordsPerRow + (changed.end + 3) / 4, 0);
+        changed = erasing;
+        erasesLeft |= erasing.first != erasing.end;
     }
     // The backend must see a new generation to show the erases.
     if (erasesLeft) ++frame.generation;
 }
 
-bool litDiffersFromShown(const Frame& frame, int y) {
+ColumnSpan litChangesInRow(const Frame& frame, int y) {
     const uint8_t* row = frame.colours.data() + size_t(y) * screenWidth;
     const uint8_t* shown = frame.shown.data() + size_t(y) * screenWidth / 2;
-    for (size_t x = 0; x < screenWidth; x += 16) {
-        if (shownOrder(word(row + x), word(row + x + 8)) != word(shown + x / 2)) return true;
+    const Frame::ChangedBlocks changed = frame.changedRows[size_t(y)];
+    ColumnSpan span;
+    for (int x = changed.first * 16; x < changed.end * 16; x += 16) {
+        if (shownOrder(word(row + x), word(row + x + 8)) == word(shown + x / 2)) continue;
+        if (span.first == span.end) span.first = x;
+        span.end = x + 16;
     }
-    return false;
+    return span;
 }
 
 ScreenPixels screenPixels(const Frame& frame) {

@@ -25,8 +25,15 @@ void blankFrame(Frame& frame);
 // All black, nothing lit, no input cursor; the generation still moves on (what
 // was shown stays as it was, so the next present blanks it).
 void resetFrame(Frame& frame);
-// Whether any lit pixel of row `y` differs from what the previous present showed.
-bool litDiffersFromShown(const Frame& frame, int y);
+// The columns of row `y`, in whole blocks of 16 pixels, where lit pixels differ
+// from what the previous present showed: [first, end), empty when none do.
+// Only the row's changed blocks are looked at.
+struct ColumnSpan {
+    int first = 0;
+    int end = 0;
+    bool operator==(const ColumnSpan&) const = default;
+};
+ColumnSpan litChangesInRow(const Frame& frame, int y);
 // What a backend calls once it has shown `lit`: that is now `shown`, and from now
 // on only pixels as they are count.
 void presentDone(Frame& frame);

@@ -92,20 +92,34 @@ TEST_F(PresentTest, SendsOnlyChangedRowsAndTheCursorCells) {
         std::vector<PixelRect> rects;
     };
     const std::vector<Case> cases = {
-        {"one pixel", [](Frame& f) { setPixel(f, 5, 7, 3); }, {{0, 7, 640, 1}}},
+        // Columns go out in whole blocks of 16 pixels.
+        {"one pixel", [](Frame& f) { setPixel(f, 5, 7, 3); }, {{0, 7, 16, 1}}},
         {"two runs of rows",
          [](Frame& f) {
              rasterBox(f, 100, 20, 110, 35, 9);
              rasterLine(f, 0, 300, 639, 301, 2);
          },
-         {{0, 20, 640, 16}, {0, 300, 640, 2}}},
-        {"the last row", [](Frame& f) { setPixel(f, 639, 479, 15); }, {{0, 479, 640, 1}}},
+         {{96, 20, 16, 16}, {0, 300, 640, 2}}},
+        {"a run whose rows changed in other columns",
+         [](Frame& f) {
+             setPixel(f, 20, 100, 5);
+             setPixel(f, 300, 101, 5);
+             setPixel(f, 160, 102, 5);
+         },
+         {{16, 100, 288, 3}}},
+        {"the last pixel", [](Frame& f) { setPixel(f, 639, 479, 15); }, {{624, 479, 16, 1}}},
+        {"the first and last blocks of a row",
+         [](Frame& f) {
+             setPixel(f, 15, 9, 6);
+             setPixel(f, 624, 9, 6);
+         },
+         {{0, 9, 640, 1}}},
         {"a pixel drawn and erased again",
          [](Frame& f) {
              setPixel(f, 1, 1, 4);
              setPixel(f, 1, 1, 0);
          },
-         {{0, 1, 640, 1}}},
+         {{0, 1, 16, 1}}},
     };
     for (const Case& c : cases) {
         c.draw(*frame);
@@ -130,10 +144,13 @@ TEST_F(PresentTest, SendsOnlyChangedRowsAndTheCursorCells) {
     EXPECT_TRUE(present(blinkOn).rects.size() == 1);
     showCursor(3, 6);
     EXPECT_EQ(present(blinkOn).rects, std::vector<PixelRect>({{32, 46, 8, 2}, {40, 46, 8, 2}}));
-    // Within rows that go out anyway the cursor adds nothing.
+    // Within a rectangle that goes out anyway the cursor adds nothing; beside it, its own.
     showCursor(3, 7);
-    rasterBox(*frame, 0, 40, 10, 47, 1);
-    EXPECT_EQ(present(blinkOn).rects, std::vector<PixelRect>({{0, 40, 640, 8}}));
+    rasterBox(*frame, 0, 40, 60, 47, 1);
+    EXPECT_EQ(present(blinkOn).rects, std::vector<PixelRect>({{0, 40, 64, 8}}));
+    showCursor(3, 10);
+    rasterBox(*frame, 0, 40, 60, 47, 2);
+    EXPECT_EQ(present(blinkOn).rects, std::vector<PixelRect>({{0, 40, 64, 8}, {72, 46, 8, 2}}));
     presented.generation.reset();
     EXPECT_TRUE(present(blinkOn).whole) << "a window that lost its picture gets all of it";
 }

@@ -102,6 +102,9 @@ private:
     // waits for one), so a flood of presses makes one toggle per present.
     bool fullscreenDue = false;
     bool presentedSinceToggle = true;
+    // The second of the day that timeOfDay last worked out, and the time it was for.
+    std::time_t localSecondOf = -1;
+    int localSecond = 0;
     // Counts for the stats line that VEXTREL_WINDOW_STATS asks for on exit.
     uint64_t fullscreenToggles = 0;
 };
@@ -120,14 +123,20 @@ WindowBackend::~WindowBackend() {
 
 double WindowBackend::now() { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The title reseeds from this hundreds of times a second, and each localtime
+// looks at the time zone file again: the local second is worked out once a second.
 double WindowBackend::timeOfDay() {
     const auto wall = std::chrono::system_clock::now();
     const std::time_t whole = std::chrono::system_clock::to_time_t(wall);
-    // Only this thread asks, so the shared result of localtime is safe to copy.
-    const std::tm local = *std::localtime(&whole);
+    if (whole != localSecondOf) {
+        // Only this thread asks, so the shared result of localtime is safe to copy.
+        const std::tm local = *std::localtime(&whole);
+        localSecondOf = whole;
+        localSecond = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    }
     const double fraction =
         std::chrono::duration<double>(wall - std::chrono::system_clock::from_time_t(whole)).count();
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+    return localSecond + fraction;
 }
 
 void WindowBackend::pumpInput(bool) {
