@@ -32,13 +32,13 @@ struct Frame {
     std::array<uint64_t, screenWidth * screenHeight / 64> drawn{};
     std::array<uint8_t, screenWidth * screenHeight / 2> shown{};
     // For each row, the blocks of 16 pixels drawn on since the previous present
-    // or still waiting to show an erase, [first, end): only these can differ
-    // from `shown`.
+    // or still waiting to show an erase, [first, end), none when first >= end:
+    // only these can differ from `shown`.
+    static constexpr uint8_t blocksPerRow = screenWidth / 16;
     struct ChangedBlocks {
-        uint8_t first = 0;
+        uint8_t first = blocksPerRow;
         uint8_t end = 0;
     };
-    static constexpr uint8_t blocksPerRow = screenWidth / 16;
     std::array<ChangedBlocks, screenHeight> changedRows{};
     uint64_t generation = 0;
     // The blinking line-input cursor, drawn over the picture by the backend only.

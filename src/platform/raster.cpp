@@ -70,12 +70,8 @@ void setPixel(Frame& frame, int x, int y, int colour) {
     if (c != 0) frame.drawn[p / 64] |= uint64_t(1) << (p % 64);
     Frame::ChangedBlocks& changed = frame.changedRows[size_t(y)];
     const auto block = uint8_t(x / 16);
-    if (changed.first == changed.end) {
-        changed = {block, uint8_t(block + 1)};
-    } else {
-        changed.first = std::min(changed.first, block);
-        changed.end = std::max(changed.end, uint8_t(block + 1));
-    }
+    changed.first = std::min(changed.first, block);
+    changed.end = std::max(changed.end, uint8_t(block + 1));
     if (frame.colours[p] != after) {
         frame.colours[p] = after;
         ++frame.generation;
@@ -218,7 +214,7 @@ void presentDone(Frame& frame) {
     bool erasesLeft = false;
     for (size_t y = 0; y < frame.changedRows.size(); ++y) {
         Frame::ChangedBlocks& changed = frame.changedRows[y];
-        if (changed.first == changed.end) continue;
+        if (changed.first >= changed.end) continue;
         uint8_t* row = frame.colours.data() + y * screenWidth;
         uint8_t* shown = frame.shown.data() + y * screenWidth / 2;
         // Pixels erased since the present are still lit; their blocks stay
@@ -230,7 +226,7 @@ void presentDone(Frame& frame) {
             const uint64_t lit = shownOrder(first, next);
             std::memcpy(shown + x / 2, &lit, sizeof lit);
             if ((((first >> 4 ^ first) | (next >> 4 ^ next)) & lowNibbles) != 0) {
-                if (erasing.first == erasing.end) erasing.first = block;
+                erasing.first = std::min(erasing.first, block);
                 erasing.end = uint8_t(block + 1);
             }
             const uint64_t settled[2] = {(first & lowNibbles) * 0x11, (next & lowNibbles) * 0x11};
@@ -240,7 +236,7 @@ void presentDone(Frame& frame) {
         std::fill(frame.drawn.data() + y * wordsPerRow + changed.first / 4,
                   frame.drawn.data() + y * wordsPerRow + (changed.end + 3) / 4, 0);
         changed = erasing;
-        erasesLeft |= erasing.first != erasing.end;
+        erasesLeft |= erasing.first < erasing.end;
     }
     // The backend must see a new generation to show the erases.
     if (erasesLeft) ++frame.generation;
