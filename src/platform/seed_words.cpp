@@ -56,7 +56,8 @@ void spreadSeeds(const std::array<uint32_t, 4>& seeds, uint32_t* out, size_t n) 
         for (size_t k = s.from; k < s.to; ++k)
             last = addStep(out, k, k + s.toP, k + s.toQ, last, 0);
     }
-    last = out[n - 1];
+    // The first pass wrote word n - 1 last, so `last` is already the word before
+    // the second pass's first.
     for (const Stretch& s : stretches(0, n, p, q)) {
         for (size_t k = s.from; k < s.to; ++k) last = xorStep(out, k, k + s.toP, k + s.toQ, last);
     }

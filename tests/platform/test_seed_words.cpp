@@ -15,7 +15,7 @@ TEST(SeedWords, SpreadsSeedsAsTheStandardSeedSequenceDoes) {
         {0x40D3B1A4u, 0x40F0E3D6u, 3499211612u, 581869302u},
     };
     for (const auto& seeds : seedTable) {
-        for (size_t count : {6u, 7u, 8u, 39u, 40u, 68u, 69u, 100u, 623u, 624u}) {
+        for (size_t count : {6u, 7u, 8u, 38u, 39u, 40u, 67u, 68u, 69u, 100u, 622u, 623u, 624u}) {
             std::seed_seq standard(seeds.begin(), seeds.end());
             std::vector<uint32_t> expected(count), got(count);
             standard.generate(expected.begin(), expected.end());
