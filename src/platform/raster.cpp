@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,13 @@ uint64_t word(const uint8_t* from) {
     return eight;
 }
 
+// Whether the 64 bytes from `from` are all 0.
+bool allZero(const uint8_t* from) {
+    uint64_t any = 0;
+    for (size_t k = 0; k < 64; k += 8) any |= word(from + k);
+    return any == 0;
+}
+
 // 0xFF in each byte whose bit is set in `bits`, the first byte for the lowest bit.
 uint64_t byteMask(uint8_t bits) {
     const uint64_t spread = (bits * 0x0101010101010101ULL) & 0x8040201008040201ULL;
@@ -35,10 +43,34 @@ uint64_t byteMask(uint8_t bits) {
     return (high >> 7) * 0xFF;
 }
 
+// The bits of a byte in the opposite order.
+uint8_t reversedBits(uint8_t bits) {
+    bits = uint8_t((bits & 0xF0) >> 4 | (bits & 0x0F) << 4);
+    bits = uint8_t((bits & 0xCC) >> 2 | (bits & 0x33) << 2);
+    return uint8_t((bits & 0xAA) >> 1 | (bits & 0x55) << 1);
+}
+
+// The lowest bit of each byte that differs between `a` and `b`.
+uint64_t bytesDiffering(uint64_t a, uint64_t b) {
+    uint64_t d = a ^ b;
+    d |= d >> 4;
+    d |= d >> 2;
+    d |= d >> 1;
+    return d & 0x0101010101010101ULL;
+}
+
 // The lit colours of pixels x to x + 15 in `shown`'s order: those of the first
 // eight in the low halves of the eight bytes, those of the next eight in the high.
 uint64_t shownOrder(uint64_t firstEight, uint64_t nextEight) {
     return (firstEight >> 4 & lowNibbles) | (nextEight & ~lowNibbles);
+}
+
+// Pixel (x, y) was drawn on: its block of 16 is among the row's changed ones.
+void noteChanged(Frame& frame, int x, int y) {
+    Frame::ChangedBlocks& changed = frame.changedRows[size_t(y)];
+    const auto block = uint8_t(x / 16);
+    changed.first = std::min(changed.first, block);
+    changed.end = std::max(changed.end, uint8_t(block + 1));
 }
 
 // A colour lit since the previous present stays lit until the next, so brief
@@ -68,14 +100,31 @@ void setPixel(Frame& frame, int x, int y, int colour) {
     const auto c = uint8_t(colour);
     const uint8_t after = packed(c, litAfter(frame, p, c));
     if (c != 0) frame.drawn[p / 64] |= uint64_t(1) << (p % 64);
-    Frame::ChangedBlocks& changed = frame.changedRows[size_t(y)];
-    const auto block = uint8_t(x / 16);
-    changed.first = std::min(changed.first, block);
-    changed.end = std::max(changed.end, uint8_t(block + 1));
+    noteChanged(frame, x, y);
     if (frame.colours[p] != after) {
         frame.colours[p] = after;
         ++frame.generation;
     }
+}
+
+void setEightPixels(Frame& frame, int x, int y, uint8_t bits, int colour) {
+    if (x % 8 != 0 || x < 0 || x + 8 > screenWidth || y < 0 || y >= screenHeight) {
+        for (int i = 0; i < 8; ++i) setPixel(frame, x + i, y, (bits >> (7 - i)) & 1 ? colour : 0);
+        return;
+    }
+    // The eight pixels are one word of colours and one byte of drawn marks, with
+    // the first pixel in the lowest byte and the lowest bit.
+    const size_t p = indexOf(x, y);
+    const auto c = uint8_t(colour);
+    const uint8_t lit = c != 0 ? reversedBits(bits) : 0;
+    const uint64_t drawnBefore = byteMask(uint8_t(frame.drawn[p / 64] >> (p % 64)));
+    const uint64_t before = word(&frame.colours[p]), litMask = byteMask(lit);
+    const uint64_t after =
+        (litMask & c * 0x1111111111111111ULL) | (~litMask & drawnBefore & before & ~lowNibbles);
+    frame.drawn[p / 64] |= uint64_t(lit) << (p % 64);
+    noteChanged(frame, x, y);
+    std::memcpy(&frame.colours[p], &after, sizeof after);
+    frame.generation += uint64_t(std::popcount(bytesDiffering(before, after)));
 }
 
 void rasterLine(Frame& frame, int x1, int y1, int x2, int y2, int colour) {
@@ -192,6 +241,8 @@ void blankFrame(Frame& frame) {
     // Pixels drawn since the present keep their lit colour.
     for (size_t p = 0; p < frame.colours.size(); p += 64) {
         const uint64_t marks = frame.drawn[p / 64];
+        // Most of a screen is black and not drawn on since the present: it stays so.
+        if (marks == 0 && allZero(&frame.colours[p])) continue;
         for (size_t k = 0; k < 64; k += 8) {
             const uint64_t kept =
                 word(&frame.colours[p + k]) & ~lowNibbles & byteMask(uint8_t(marks >> k));

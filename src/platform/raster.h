@@ -10,6 +10,9 @@ int drawingColour(float colour, int textColour);
 
 // The one way a pixel changes; off-screen pixels are skipped.
 void setPixel(Frame& frame, int x, int y, int colour);
+// Pixels x to x + 7 of row y: `colour` where their bit of `bits` is set (the
+// first pixel the highest bit), 0 where not, as eight setPixel calls would do.
+void setEightPixels(Frame& frame, int x, int y, uint8_t bits, int colour);
 // Both ends included.
 void rasterLine(Frame& frame, int x1, int y1, int x2, int y2, int colour);
 // Edges included, corners in any order.

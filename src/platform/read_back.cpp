@@ -3,6 +3,7 @@
 #include "platform/read_back.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/font.h"
@@ -35,6 +36,17 @@ const std::map<Glyph, int>& glyphCodes() {
 constexpr char unknownCell[] = "\uFFFD";
 
 std::string readCell(const ScreenPixels& pixels, int row, int column) {
+    // Most cells are black, which eight pixels at a time show at once.
+    uint64_t any = 0;
+    for (int y = 0; y < cellHeight; ++y) {
+        uint64_t eight;
+        std::memcpy(
+            &eight,
+            &pixels[size_t(row * cellHeight + y) * screenWidth + size_t(column * cellWidth)],
+            sizeof eight);
+        any |= eight;
+    }
+    if (any == 0) return " ";
     Glyph shape{};
     int colour = 0;
     for (int y = 0; y < cellHeight; ++y) {

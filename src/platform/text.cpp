@@ -8,14 +8,14 @@
 #include "platform/font.h"
 #include "platform/raster.h"
 
+// A glyph row is the eight pixels that setEightPixels writes at once.
+static_assert(cellWidth == 8);
+
 void drawCell(Frame& frame, int row, int column, unsigned char code, int colour) {
     const int left = (column - 1) * cellWidth, top = (row - 1) * cellHeight;
     const auto& glyph = fontGlyphs[code];
     for (int y = 0; y < cellHeight; ++y)
-        for (int x = 0; x < cellWidth; ++x) {
-            const bool on = (glyph[size_t(y)] >> (7 - x)) & 1;
-            setPixel(frame, left + x, top + y, on ? colour : 0);
-        }
+        setEightPixels(frame, left, top + y, glyph[size_t(y)], colour);
 }
 
 void newRow(TextScreen& screen) {

@@ -295,3 +295,68 @@ TEST_F(RasterTest, FillPaintsExactlyTheConnectedRegion) {
     rasterFill(frame, 30, 30, 9, 4);
     EXPECT_EQ(pixelsOf(frame, 9), reached);
 }
+
+namespace {
+// A frame in each state a pixel can be in: lit and drawn since the present, shown
+// and settled, erased but still lit, and never drawn.
+std::unique_ptr<Frame> mixedFrame() {
+    auto frame = std::make_unique<Frame>();
+    for (int y = 0; y < screenHeight; y += 3)
+        for (int x = y % 7; x < screenWidth; x += 5) setPixel(*frame, x, y, (x + y) % 16);
+    presentDone(*frame);
+    for (int y = 1; y < screenHeight; y += 4)
+        for (int x = y % 3; x < screenWidth; x += 3) setPixel(*frame, x, y, (x * y) % 16);
+    for (int y = 2; y < screenHeight; y += 6)
+        for (int x = 0; x < screenWidth; x += 2) setPixel(*frame, x, y, 0);
+    return frame;
+}
+
+void expectSameFrames(const Frame& got, const Frame& want, const std::string& what) {
+    EXPECT_EQ(got.colours, want.colours) << "case=" << what;
+    EXPECT_EQ(got.drawn, want.drawn) << "case=" << what;
+    for (int y = 0; y < screenHeight; ++y) {
+        const Frame::ChangedBlocks a = got.changedRows[size_t(y)], b = want.changedRows[size_t(y)];
+        EXPECT_TRUE(a.first == b.first && a.end == b.end) << "case=" << what << " row " << y;
+    }
+}
+}  // namespace
+
+// Eight pixels at once do what eight setPixel calls do, to every part of the
+// frame, wherever the eight lie and whatever state their pixels are in.
+TEST(EightPixels, AsEightSinglePixels) {
+    struct Case {
+        int x, y;
+        uint8_t bits;
+        int colour;
+    };
+    const Case cases[] = {
+        {0, 0, 0x81, 12},    {632, 479, 0xFF, 15}, {8, 2, 0x3C, 0},   {16, 1, 0x00, 9},
+        {320, 2, 0xA5, 4},   {56, 7, 0x5A, 7},     {3, 10, 0xF0, 11}, {-8, 5, 0xFF, 2},
+        {636, 9, 0xFF, 2},   {640, 9, 0xFF, 2},    {16, 5, 0xFF, 3},  {100, -1, 0xFF, 2},
+        {100, 480, 0xFF, 2}, {64, 13, 0x01, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.x) + "," + std::to_string(c.y) + " bits " +
+                                 std::to_string(c.bits) + " colour " + std::to_string(c.colour);
+        for (bool twice : {false, true}) {
+            auto got = mixedFrame(), want = mixedFrame();
+            const uint64_t before = got->generation;
+            for (int round = 0; round < (twice ? 2 : 1); ++round) {
+                setEightPixels(*got, c.x, c.y, c.bits, c.colour);
+                for (int i = 0; i < 8; ++i)
+                    setPixel(*want, c.x + i, c.y, (c.bits >> (7 - i)) & 1 ? c.colour : 0);
+            }
+            expectSameFrames(*got, *want, what + (twice ? " twice" : ""));
+            EXPECT_EQ(got->generation - before, want->generation - before) << "case=" << what;
+        }
+    }
+}
+
+// Blanking is every pixel set to 0 one by one, on a frame with pixels in every state.
+TEST(Blanking, AsEveryPixelErased) {
+    auto got = mixedFrame(), want = mixedFrame();
+    blankFrame(*got);
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) setPixel(*want, x, y, 0);
+    expectSameFrames(*got, *want, "mixed");
+}
