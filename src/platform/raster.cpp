@@ -1,9 +1,8 @@
-// Rasterising for the 640 x 480 frame; everything here writes through setPixel.
+// Rasterising for the 640 x 480 frame; every pixel is written as setPixel writes it.
 #include "platform/raster.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -50,7 +49,8 @@ uint8_t reversedBits(uint8_t bits) {
     return uint8_t((bits & 0xAA) >> 1 | (bits & 0x55) << 1);
 }
 
-// The lowest bit of each byte that differs between `a` and `b`.
+// The lowest bit of each byte that differs between `a` and `b` (multiplied by
+// 0x0101010101010101, their count in the top byte).
 uint64_t bytesDiffering(uint64_t a, uint64_t b) {
     uint64_t d = a ^ b;
     d |= d >> 4;
@@ -78,6 +78,20 @@ void noteChanged(Frame& frame, int x, int y) {
 uint8_t litAfter(const Frame& frame, size_t p, uint8_t colour) {
     return colour == 0 && drawnAt(frame, p) ? uint8_t(frame.colours[p] >> 4) : colour;
 }
+
+// setPixel, inlined into the rasterisers, which call it for every pixel.
+inline void plot(Frame& frame, int x, int y, int colour) {
+    if (!onScreen(x, y)) return;
+    const size_t p = indexOf(x, y);
+    const auto c = uint8_t(colour);
+    const uint8_t after = packed(c, litAfter(frame, p, c));
+    if (c != 0) frame.drawn[p / 64] |= uint64_t(1) << (p % 64);
+    noteChanged(frame, x, y);
+    if (frame.colours[p] != after) {
+        frame.colours[p] = after;
+        ++frame.generation;
+    }
+}
 }  // namespace
 
 int roundHalfEven(float value) {
@@ -94,22 +108,11 @@ int drawingColour(float colour, int textColour) {
     return std::min(rounded, 15);
 }
 
-void setPixel(Frame& frame, int x, int y, int colour) {
-    if (!onScreen(x, y)) return;
-    const size_t p = indexOf(x, y);
-    const auto c = uint8_t(colour);
-    const uint8_t after = packed(c, litAfter(frame, p, c));
-    if (c != 0) frame.drawn[p / 64] |= uint64_t(1) << (p % 64);
-    noteChanged(frame, x, y);
-    if (frame.colours[p] != after) {
-        frame.colours[p] = after;
-        ++frame.generation;
-    }
-}
+void setPixel(Frame& frame, int x, int y, int colour) { plot(frame, x, y, colour); }
 
 void setEightPixels(Frame& frame, int x, int y, uint8_t bits, int colour) {
     if (x % 8 != 0 || x < 0 || x + 8 > screenWidth || y < 0 || y >= screenHeight) {
-        for (int i = 0; i < 8; ++i) setPixel(frame, x + i, y, (bits >> (7 - i)) & 1 ? colour : 0);
+        for (int i = 0; i < 8; ++i) plot(frame, x + i, y, (bits >> (7 - i)) & 1 ? colour : 0);
         return;
     }
     // The eight pixels are one word of colours and one byte of drawn marks, with
@@ -124,7 +127,7 @@ void setEightPixels(Frame& frame, int x, int y, uint8_t bits, int colour) {
     frame.drawn[p / 64] |= uint64_t(lit) << (p % 64);
     noteChanged(frame, x, y);
     std::memcpy(&frame.colours[p], &after, sizeof after);
-    frame.generation += uint64_t(std::popcount(bytesDiffering(before, after)));
+    frame.generation += bytesDiffering(before, after) * 0x0101010101010101ULL >> 56;
 }
 
 void rasterLine(Frame& frame, int x1, int y1, int x2, int y2, int colour) {
@@ -133,7 +136,7 @@ void rasterLine(Frame& frame, int x1, int y1, int x2, int y2, int colour) {
     const int stepX = x1 < x2 ? 1 : -1, stepY = y1 < y2 ? 1 : -1;
     long long error = dx + dy;
     for (;;) {
-        setPixel(frame, int(x), int(y), colour);
+        plot(frame, int(x), int(y), colour);
         if (x == x2 && y == y2) break;
         const long long twice = 2 * error;
         if (twice >= dy) {
@@ -153,22 +156,22 @@ void rasterBox(Frame& frame, int x1, int y1, int x2, int y2, int colour) {
     const int top = std::max(std::min(y1, y2), 0),
               bottom = std::min(std::max(y1, y2), screenHeight - 1);
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) setPixel(frame, x, y, colour);
+        for (int x = left; x <= right; ++x) plot(frame, x, y, colour);
 }
 
 void rasterCircle(Frame& frame, int centreX, int centreY, int radius, int colour) {
     if (radius < 0) return;
     const long long cx = centreX, cy = centreY;
-    auto plot = [&](long long x, long long y) {
+    auto mirrored = [&](long long x, long long y) {
         const long long px = cx + x, py = cy + y;
         if (px >= 0 && px < screenWidth && py >= 0 && py < screenHeight)
-            setPixel(frame, int(px), int(py), colour);
+            plot(frame, int(px), int(py), colour);
     };
     // Midpoint circle: one octant walked, mirrored into the other seven.
     long long x = 0, y = radius, decision = 1 - (long long)radius;
     while (x <= y) {
-        plot(x, y), plot(-x, y), plot(x, -y), plot(-x, -y);
-        plot(y, x), plot(-y, x), plot(y, -x), plot(-y, -x);
+        mirrored(x, y), mirrored(-x, y), mirrored(x, -y), mirrored(-x, -y);
+        mirrored(y, x), mirrored(-y, x), mirrored(y, -x), mirrored(-y, -x);
         if (decision < 0) {
             decision += 2 * x + 3;
         } else {
@@ -203,7 +206,7 @@ void rasterFill(Frame& frame, int x, int y, int fillColour, int borderColour) {
         while (right < screenWidth - 1 && open(right + 1, sy)) ++right;
         for (int px = left; px <= right; ++px) {
             done[indexOf(px, sy)] = true;
-            setPixel(frame, px, sy, fillColour);
+            plot(frame, px, sy, fillColour);
         }
         runs.push_back({sy, left, right});
         for (int ny : {sy - 1, sy + 1}) {
@@ -235,20 +238,21 @@ void scrollUp(Frame& frame, int rows) {
 }
 
 void blankFrame(Frame& frame) {
-    size_t lit = 0;
-    while (lit < frame.colours.size() && (word(&frame.colours[lit]) & lowNibbles) == 0) lit += 8;
-    if (lit == frame.colours.size()) return;
-    // Pixels drawn since the present keep their lit colour.
+    // Pixels drawn since the present keep their lit colour. A pixel not drawn on
+    // since shows its own colour, so on a screen with no colour this changes nothing.
+    uint64_t coloured = 0;
     for (size_t p = 0; p < frame.colours.size(); p += 64) {
         const uint64_t marks = frame.drawn[p / 64];
         // Most of a screen is black and not drawn on since the present: it stays so.
         if (marks == 0 && allZero(&frame.colours[p])) continue;
         for (size_t k = 0; k < 64; k += 8) {
-            const uint64_t kept =
-                word(&frame.colours[p + k]) & ~lowNibbles & byteMask(uint8_t(marks >> k));
+            const uint64_t pixels = word(&frame.colours[p + k]);
+            coloured |= pixels & lowNibbles;
+            const uint64_t kept = pixels & ~lowNibbles & byteMask(uint8_t(marks >> k));
             std::memcpy(&frame.colours[p + k], &kept, sizeof kept);
         }
     }
+    if (coloured == 0) return;
     frame.changedRows.fill({0, Frame::blocksPerRow});
     ++frame.generation;
 }
