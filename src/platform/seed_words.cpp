@@ -28,8 +28,8 @@ uint32_t xorStep(uint32_t* out, size_t k, size_t kp, size_t kq, uint32_t before)
     return r4;
 }
 
-// Steps from..to-1 where the words p and q on lie toP and toQ on (modulo 2^64:
-// p - n is one word back from the end).
+// Steps from..to-1, whose words p and q on are at k + toP and k + toQ; where
+// they wrap round the end, the offset less n is taken modulo size_t's range.
 struct Stretch {
     size_t from, to, toP, toQ;
 };
