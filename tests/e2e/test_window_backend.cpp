@@ -1,6 +1,7 @@
 // The window backend as the player's machine sees it, under an X server of the
 // test's own: what reaches SDL's disk audio driver (mute, the device let go, the
-// fade at a close), how often the program's thread wakes, and a flood of keys.
+// fade at a close), how often the program's thread wakes, a flood of keys, the
+// screen saver and the search for a session bus.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -20,6 +21,10 @@
 
 #include "support/headless_run.h"
 #include "support/x_display.h"
+
+// Last: Xlib's macros (None, Bool) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -113,13 +118,15 @@ struct WindowRun {
     WindowProgram program;
 
     explicit WindowRun(const std::string& audioDriver = "dummy",
-                       std::vector<std::pair<std::string, std::string>> environment = {}) {
+                       std::vector<std::pair<std::string, std::string>> environment = {},
+                       const std::vector<std::string>& unset = {}) {
         dir.write("vextrel.ini", libraryIndex);
         dir.write("p.txt", libraryPhrases);
         environment.emplace_back("SDL_DISKAUDIOFILE", sound.string());
         program = startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path,
                                                       .audioDriver = audioDriver,
                                                       .environment = environment,
+                                                      .unset = unset,
                                                       .errors = errors});
     }
     ~WindowRun() {
@@ -212,6 +219,50 @@ TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
     // From full gain to silence takes most of a ramp, not a cut.
     EXPECT_GE(loudFromEnd - silentAtEnd, rampSamples * 3 / 4)
         << "loud " << loudFromEnd << " samples before the end, silent for the last " << silentAtEnd;
+}
+
+// With no session bus named, D-Bus's search for one is left out only where it
+// would find nothing: a bus starter on PATH is still run, as it was before.
+TEST(WindowSessionBus, AStarterOnPathIsStillRunWhenNoBusIsNamed) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    if (fs::exists("/usr/bin/dbus-launch"))
+        GTEST_SKIP() << "D-Bus would run the installed starter, which starts a real bus";
+    ScratchDir bin;
+    const fs::path ran = bin.path / "ran";
+    bin.write("dbus-launch", "#!/bin/sh\ntouch '" + ran.string() + "'\nexit 1\n");
+    fs::permissions(bin.path / "dbus-launch", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    WindowRun run("dummy", {{"PATH", bin.path.string() + ":" + (path ? path : "/usr/bin:/bin")}},
+                  {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"});
+    ASSERT_TRUE(run.display.ready());
+    ASSERT_FALSE(run.program.window.empty());
+    ASSERT_TRUE(waitUntilShown(run.program, titleAnimationRuns));
+    EXPECT_TRUE(fs::exists(ran)) << "the starter on PATH was not run";
+    EXPECT_EQ(run.end(), std::optional<int>(0));
+}
+
+// The screen saver stays off while the game runs, though SDL is asked to turn
+// it off only once the first picture is out; once the game has ended it comes on.
+TEST(WindowScreenSaver, StaysOffWhileTheGameRunsAndComesOnAfter) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    WindowRun run;
+    ASSERT_TRUE(run.display.ready());
+    ASSERT_FALSE(run.program.window.empty());
+    ASSERT_TRUE(waitUntilShown(run.program, titleAnimationRuns));
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    // Nobody types on the test's display: with a timeout of a second the saver
+    // is due at once.
+    XSetScreenSaver(x, 1, 0, DefaultBlanking, DefaultExposures);
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    const auto saverOn = [&] {
+        return XScreenSaverQueryInfo(x, DefaultRootWindow(x), info) && info->state == ScreenSaverOn;
+    };
+    EXPECT_FALSE(waitFor(saverOn, 2500ms)) << "the screen saver came on during the game";
+    EXPECT_EQ(run.end(), std::optional<int>(0));
+    EXPECT_TRUE(waitFor(saverOn, 5s)) << "the screen saver never came on after the game";
+    XFree(info);
+    XCloseDisplay(x);
 }
 
 // Pauses sleep on to the next present, and a quiet prompt waits 50 ms at a

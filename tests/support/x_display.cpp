@@ -170,6 +170,7 @@ WindowProgram startWindowProgram(const fs::path& program, const WindowStart& sta
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", start.audioDriver.c_str(), 1);
         for (const auto& [name, value] : start.environment) setenv(name.c_str(), value.c_str(), 1);
+        for (const std::string& name : start.unset) unsetenv(name.c_str());
         execv(argv[0], argv.data());
         _exit(127);
     }

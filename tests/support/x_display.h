@@ -72,6 +72,7 @@ struct WindowStart {
     std::string audioDriver = "dummy";
     std::vector<std::string> args = {};
     std::vector<std::pair<std::string, std::string>> environment = {};
+    std::vector<std::string> unset = {};         // variables taken out of its environment
     std::filesystem::path errors = "/dev/null";  // where its stderr goes
     bool errorsClosed = false;                   // started with stderr closed instead
 };

@@ -90,8 +90,9 @@ private:
     // behind it catch up before anything is shown.
     bool catchingUp = false;
     Presented presented;
-    // The sound device opens after the first picture, which does not wait for it.
-    bool soundStarted = false;
+    // The sound device opens, and the rest of SDL's start is done, after the
+    // first picture, which waits for neither.
+    bool firstPictureShown = false;
     DrawingClock drawing;
     double pumpedAt = -never;
     // Typed text that the window system sends for the mute key's letter is the
@@ -225,9 +226,12 @@ void WindowBackend::toggleFullscreenIfDue() {
 }
 
 void WindowBackend::pumpEvents() {
+    const double time = now();
+    // SDL's first pump handles the window's mapping, exposure and focus, with
+    // several round trips to the display; the first picture goes out before it.
+    if (!firstPictureShown) presentIfDue(time);
     // Pauses come thousands of times a second; asking the display for events
     // once a millisecond is soon enough for any key.
-    const double time = now();
     if (time - pumpedAt >= pumpIntervalSeconds) {
         SDL_PumpEvents();
         pumpedAt = time;
@@ -284,7 +288,10 @@ void WindowBackend::present(double time) {
     recordPresent(presented, plan, frame);
     markPresented();
     presentedSinceToggle = true;
-    if (!std::exchange(soundStarted, true)) audio.start();
+    if (!std::exchange(firstPictureShown, true)) {
+        session.finishStart();
+        audio.start();
+    }
 }
 }  // namespace
 

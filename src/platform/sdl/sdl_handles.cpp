@@ -3,13 +3,25 @@
 
 #include <string>
 
+#include "platform/sdl/session_bus.h"
+
 WindowUnavailable windowUnavailable() {
     return WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
 }
 
 SdlSession::SdlSession() {
+    skipHopelessSessionBusSearch();
+    // SDL's video start would ask the display (and a session bus) to keep the
+    // screen saver off; that waits until the first picture is shown. A player
+    // who lets it run through SDL's hint keeps that choice.
+    screenSaverLeftOn = SDL_GetHintBoolean(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, SDL_FALSE);
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
     const WindowUnavailable failed = windowUnavailable();
     SDL_Quit();
     throw failed;
+}
+
+void SdlSession::finishStart() {
+    if (!screenSaverLeftOn) SDL_DisableScreenSaver();
 }

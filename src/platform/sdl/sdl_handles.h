@@ -29,6 +29,13 @@ public:
     SdlSession();
     SdlSession(const SdlSession&) = delete;
     SdlSession& operator=(const SdlSession&) = delete;
+
+    // What SDL's start leaves until the first picture is shown: keeping the
+    // screen saver off.
+    void finishStart();
+
+private:
+    bool screenSaverLeftOn = false;
 };
 
 // What SDL last said went wrong, as the one line the program prints.
