@@ -1,6 +1,7 @@
 // Telling D-Bus that there is no session bus to find, where its search cannot find one.
 #include "platform/sdl/session_bus.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
