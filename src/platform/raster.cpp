@@ -30,17 +30,25 @@ uint64_t word(const uint8_t* from) {
 
 // Whether the 64 bytes from `from` are all 0.
 bool allZero(const uint8_t* from) {
-    uint64_t any = 0;
-    for (size_t k = 0; k < 64; k += 8) any |= word(from + k);
-    return any == 0;
+    uint64_t words[8];
+    std::memcpy(words, from, sizeof words);
+    return (words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] |
+            words[7]) == 0;
 }
 
-// 0xFF in each byte whose bit is set in `bits`, the first byte for the lowest bit.
-uint64_t byteMask(uint8_t bits) {
-    const uint64_t spread = (bits * 0x0101010101010101ULL) & 0x8040201008040201ULL;
-    const uint64_t high = (spread | (spread + 0x7F7F7F7F7F7F7F7FULL)) & 0x8080808080808080ULL;
-    return (high >> 7) * 0xFF;
-}
+// 0xFF in each byte whose bit is set in `bits`, the first byte for the lowest
+// bit: looked up, as blanking and every glyph row need it for eight pixels.
+constexpr std::array<uint64_t, 256> byteMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (size_t bits = 0; bits < masks.size(); ++bits) {
+        for (size_t k = 0; k < 8; ++k) {
+            if ((bits >> k) & 1) masks[bits] |= uint64_t(0xFF) << (8 * k);
+        }
+    }
+    return masks;
+}();
+
+uint64_t byteMask(uint8_t bits) { return byteMasks[bits]; }
 
 // The bits of a byte in the opposite order.
 uint8_t reversedBits(uint8_t bits) {
@@ -68,7 +76,7 @@ uint64_t shownOrder(uint64_t firstEight, uint64_t nextEight) {
 // Pixel (x, y) was drawn on: its block of 16 is among the row's changed ones.
 void noteChanged(Frame& frame, int x, int y) {
     Frame::ChangedBlocks& changed = frame.changedRows[size_t(y)];
-    const auto block = uint8_t(x / 16);
+    const auto block = uint8_t(unsigned(x) / 16);
     changed.first = std::min(changed.first, block);
     changed.end = std::max(changed.end, uint8_t(block + 1));
 }
@@ -131,6 +139,10 @@ void setEightPixels(Frame& frame, int x, int y, uint8_t bits, int colour) {
 }
 
 void rasterLine(Frame& frame, int x1, int y1, int x2, int y2, int colour) {
+    // A line with both ends past one edge has no pixel on the screen.
+    if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= screenWidth && x2 >= screenWidth) ||
+        (y1 >= screenHeight && y2 >= screenHeight))
+        return;
     long long x = x1, y = y1;
     const long long dx = std::llabs((long long)x2 - x1), dy = -std::llabs((long long)y2 - y1);
     const int stepX = x1 < x2 ? 1 : -1, stepY = y1 < y2 ? 1 : -1;
