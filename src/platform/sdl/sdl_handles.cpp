@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sdl/session_bus.h"
+#include "platform/sdl/x11_atoms.h"
 
 WindowUnavailable windowUnavailable() {
     return WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
@@ -16,7 +17,10 @@ SdlSession::SdlSession() {
     // who lets it run through SDL's hint keeps that choice.
     screenSaverLeftOn = SDL_GetHintBoolean(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, SDL_FALSE);
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
+    internSdlAtomsAhead(true);
+    const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    internSdlAtomsAhead(false);
+    if (started) return;
     const WindowUnavailable failed = windowUnavailable();
     SDL_Quit();
     throw failed;
