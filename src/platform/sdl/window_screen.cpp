@@ -78,9 +78,13 @@ WindowScreen::WindowScreen(const WindowOptions& options) {
         SDL_SetError("no display found");
         throw windowUnavailable();
     }
-    SDL_Rect usable{0, 0, screenWidth, screenHeight};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = options.scale > 0 ? options.scale : openingScale(usable.w, usable.h);
+    int scale = options.scale;
+    // The display's usable area (a round trip to it) matters only to a scale not given.
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, screenWidth, screenHeight};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+        scale = openingScale(usable.w, usable.h);
+    }
     windowedWidth = screenWidth * scale;
     windowedHeight = screenHeight * scale;
     const Uint32 fullscreen = options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;

@@ -19,7 +19,7 @@ bool atomsDue = false;
 // asks for only if they exist already (_MOTIF_WM_HINTS) are left out: interning
 // them would make them exist. A name SDL no longer asks for costs nothing but
 // its place in the batch; one it newly asks for takes its own round trip.
-std::array<const char*, 44> sdlAtomNames = {
+std::array<const char*, 45> sdlAtomNames = {
     "WM_PROTOCOLS",
     "WM_DELETE_WINDOW",
     "WM_TAKE_FOCUS",
@@ -59,6 +59,7 @@ std::array<const char*, 44> sdlAtomNames = {
     "EDID",
     "_NET_WORKAREA",
     "WM_LOCALE_NAME",
+    "STRING",
     "_NET_WM_PID",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_NORMAL",
