@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/font.h"
@@ -94,6 +95,37 @@ TEST(HeadlessReadBack, ReadsACellOnlyWhenItIsOneGlyphInOneColour) {
         auto lines = readBackText(pixels);
         EXPECT_EQ(textAt(lines, 30, 80, 1), c.expected) << "case=" << c.name;
         EXPECT_EQ(textAt(lines, 30, 1, 79), std::string(79, ' ')) << "case=" << c.name;
+    }
+}
+
+// Runs of every length round the longest copy (258) and the shortest (3), runs
+// across row ends, and pixels each unlike the one before, all read back as drawn.
+TEST(HeadlessScreenshot, PngHoldsEveryPictureOfRunsExactly) {
+    struct Case {
+        const char* name;
+        uint8_t (*pixel)(size_t i);
+    };
+    const Case cases[] = {
+        {"black", [](size_t) { return uint8_t(0); }},
+        {"all white", [](size_t) { return uint8_t(15); }},
+        {"each unlike the one before", [](size_t i) { return uint8_t(1 + i % 2); }},
+        {"runs of 1 to 20",
+         [](size_t i) { return uint8_t(size_t(std::sqrt(2.0 * double(i))) % 16); }},
+        {"runs of 255 to 262", [](size_t i) { return uint8_t(i / (255 + i / 40000) % 3); }},
+        {"runs of 2 and 3", [](size_t i) { return uint8_t((i % 5 < 2) ? 4 : 9); }},
+        {"rows of one colour each", [](size_t i) { return uint8_t(i / 640 % 7); }},
+        {"noise", [](size_t i) { return uint8_t((i * 2654435761u) >> 13 & 15); }},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        ScreenPixels pixels{};
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = c.pixel(i);
+        writePalettePng(dir.path / "shot.png", pixels);
+        HeadlessRun run;
+        run.outDir = dir.path;
+        const Picture picture = run.picture("shot");
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), picture.pixels.begin()))
+            << "case=" << c.name;
     }
 }
 
