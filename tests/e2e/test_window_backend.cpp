@@ -1,10 +1,13 @@
 // The window backend as the player's machine sees it, under an X server of the
 // test's own: what reaches SDL's disk audio driver (mute, the device let go, the
 // fade at a close), how often the program's thread wakes, a flood of keys, the
-// screen saver and the search for a session bus.
+// screen saver, the search for a session bus and the kept compose tables.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -263,6 +266,52 @@ TEST(WindowScreenSaver, StaysOffWhileTheGameRunsAndComesOnAfter) {
     EXPECT_TRUE(waitFor(saverOn, 5s)) << "the screen saver never came on after the game";
     XFree(info);
     XCloseDisplay(x);
+}
+
+// For a player who is not root, Xlib keeps the compose table it read for the
+// input method in the player's cache folder, made the player's alone, and the
+// next start maps it instead of reading the table again.
+TEST(WindowComposeTables, KeptInThePlayersCacheFolderAndTakenUpAgain) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody) GTEST_SKIP() << "the test runs the game as nobody, as root";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    ScratchDir home;
+    ASSERT_EQ(chown(home.path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ScratchDir library;
+    library.write("vextrel.ini", libraryIndex);
+    library.write("p.txt", libraryPhrases);
+    const fs::path tables = home.path / ".cache" / "vextrel" / "compose";
+    // The kept table's file, by its inode: one written again would be a new file.
+    const auto keptTable = [&] {
+        std::vector<ino_t> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(tables, error)) {
+            struct stat status {};
+            if (entry.is_regular_file() && entry.file_size() > 0 &&
+                stat(entry.path().c_str(), &status) == 0)
+                files.push_back(status.st_ino);
+        }
+        return files;
+    };
+    std::vector<ino_t> first;
+    for (int start = 1; start <= 2; ++start) {
+        const WindowProgram program = startWindowProgram(
+            VEXTREL_WINDOW, {.folder = library.path,
+                             .environment = {{"HOME", home.path.string()}, {"LANG", "C.UTF-8"}},
+                             .unset = {"XDG_CACHE_HOME", "XCOMPOSECACHE", "LC_ALL"},
+                             .user = std::pair{nobody->pw_uid, nobody->pw_gid}});
+        ASSERT_FALSE(program.window.empty()) << "start " << start;
+        ASSERT_TRUE(waitUntilShown(program, titleAnimationRuns)) << "start " << start;
+        kill(program.pid, SIGTERM);
+        EXPECT_EQ(exitStatus(program), std::optional<int>(0)) << "start " << start;
+        if (start == 1) first = keptTable();
+    }
+    std::error_code error;
+    EXPECT_EQ(fs::status(tables, error).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(first.size(), size_t(1)) << "compiled tables in " << tables;
+    EXPECT_EQ(keptTable(), first) << "the second start wrote the table again";
 }
 
 // Pauses sleep on to the next present, and a quiet prompt waits 50 ms at a

@@ -3,6 +3,7 @@
 #include "support/x_display.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -171,6 +172,9 @@ WindowProgram startWindowProgram(const fs::path& program, const WindowStart& sta
         setenv("SDL_AUDIODRIVER", start.audioDriver.c_str(), 1);
         for (const auto& [name, value] : start.environment) setenv(name.c_str(), value.c_str(), 1);
         for (const std::string& name : start.unset) unsetenv(name.c_str());
+        if (start.user && (setgroups(0, nullptr) != 0 || setgid(start.user->second) != 0 ||
+                           setuid(start.user->first) != 0))
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -72,7 +72,9 @@ struct WindowStart {
     std::string audioDriver = "dummy";
     std::vector<std::string> args = {};
     std::vector<std::pair<std::string, std::string>> environment = {};
-    std::vector<std::string> unset = {};         // variables taken out of its environment
+    std::vector<std::string> unset = {};  // variables taken out of its environment
+    // The user and group it runs as, where the test may change them; else the test's own.
+    std::optional<std::pair<uid_t, gid_t>> user = std::nullopt;
     std::filesystem::path errors = "/dev/null";  // where its stderr goes
     bool errorsClosed = false;                   // started with stderr closed instead
 };

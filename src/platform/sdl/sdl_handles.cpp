@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/sdl/compose_cache.h"
 #include "platform/sdl/session_bus.h"
 #include "platform/sdl/x11_atoms.h"
 
@@ -12,6 +13,7 @@ WindowUnavailable windowUnavailable() {
 
 SdlSession::SdlSession() {
     skipHopelessSessionBusSearch();
+    keepComposeTables();
     // SDL's video start would ask the display (and a session bus) to keep the
     // screen saver off; that waits until the first picture is shown. A player
     // who lets it run through SDL's hint keeps that choice.
