@@ -224,6 +224,21 @@ TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
         << "loud " << loudFromEnd << " samples before the end, silent for the last " << silentAtEnd;
 }
 
+// SDL's audio starts only once the first picture is out, then the device opens.
+TEST(WindowStart, TheSoundStartsAfterTheFirstPicture) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    WindowRun run("disk", {{"VEXTREL_WINDOW_STATS", "1"}});
+    ASSERT_TRUE(run.display.ready());
+    ASSERT_FALSE(run.program.window.empty());
+    ASSERT_TRUE(waitUntilShown(run.program, titleAnimationRuns));
+    EXPECT_TRUE(waitFor([&] { return fs::exists(run.sound); })) << "the device never opened";
+    EXPECT_EQ(run.end(), std::optional<int>(0));
+    std::ifstream in(run.errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("audio off at the first picture"), std::string::npos) << text.str();
+}
+
 // With no session bus named, D-Bus's search for one is left out only where it
 // would find nothing: a bus starter on PATH is still run, as it was before.
 TEST(WindowSessionBus, AStarterOnPathIsStillRunWhenNoBusIsNamed) {

@@ -108,6 +108,7 @@ private:
     int localSecond = 0;
     // Counts for the stats line that VEXTREL_WINDOW_STATS asks for on exit.
     uint64_t fullscreenToggles = 0;
+    bool audioBeforeFirstPicture = false;
 };
 
 WindowBackend::WindowBackend(const WindowOptions& options) : screen(options), audio(options.mute) {
@@ -117,8 +118,11 @@ WindowBackend::WindowBackend(const WindowOptions& options) : screen(options), au
 
 WindowBackend::~WindowBackend() {
     if (std::getenv("VEXTREL_WINDOW_STATS")) {
-        std::fprintf(stderr, "vextrel: window stats: %llu fullscreen toggles\n",
-                     static_cast<unsigned long long>(fullscreenToggles));
+        std::fprintf(
+            stderr,
+            "vextrel: window stats: %llu fullscreen toggles, audio %s at the first picture\n",
+            static_cast<unsigned long long>(fullscreenToggles),
+            audioBeforeFirstPicture ? "on" : "off");
     }
 }
 
@@ -289,6 +293,7 @@ void WindowBackend::present(double time) {
     markPresented();
     presentedSinceToggle = true;
     if (!std::exchange(firstPictureShown, true)) {
+        audioBeforeFirstPicture = SDL_WasInit(SDL_INIT_AUDIO) != 0;
         session.finishStart();
         audio.start();
     }
