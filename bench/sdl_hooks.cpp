@@ -1,4 +1,4 @@
-// The wrapped SDL calls: each calls the real one and notes the time.
+// The wrapped SDL and X calls: each calls the real one and notes the time.
 #include "sdl_hooks.h"
 
 #include <SDL.h>
@@ -7,6 +7,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <utility>
+
+#ifdef VEXTREL_X11_PICTURE
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#endif
 
 #include "bench_backends.h"
 #include "platform/backend.h"
@@ -144,6 +150,42 @@ SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int capture,
     return __real_SDL_OpenAudioDevice(device, capture, &noted, obtained, changes);
 }
 }
+
+#ifdef VEXTREL_X11_PICTURE
+// On X the backend hands a picture over as puts from shared memory, then one
+// flush; SDL's own X calls go through pointers of its own and never reach here.
+extern "C" {
+Bool __real_XShmPutImage(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
+                         Bool);
+int __real_XFlush(Display*);
+}
+
+namespace {
+XImage* putImage = nullptr;
+double putStarted = 0;
+}  // namespace
+
+extern "C" {
+Bool __wrap_XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int fromX,
+                         int fromY, int toX, int toY, unsigned width, unsigned height,
+                         Bool sendEvent) {
+    if (!putImage) putStarted = wallSeconds();
+    putImage = image;
+    return __real_XShmPutImage(display, drawable, gc, image, fromX, fromY, toX, toY, width, height,
+                               sendEvent);
+}
+
+int __wrap_XFlush(Display* display) {
+    const int result = __real_XFlush(display);
+    if (const XImage* image = std::exchange(putImage, nullptr)) {
+        noteHandOver(putStarted, [&] {
+            return cellLit(image->data, image->bytes_per_line, image->width, image->height, 0);
+        });
+    }
+    return result;
+}
+}
+#endif
 
 PresentStats presentStats() {
     std::lock_guard lock(probeMutex);

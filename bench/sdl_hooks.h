@@ -1,13 +1,14 @@
 // Measuring points inside the window backend, reached through the linker's
-// --wrap of the SDL calls with which it hands a picture to the window and opens
-// the audio device.
+// --wrap of the SDL and X calls with which it hands a picture to the window and
+// opens the audio device.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 // Hand-overs of a picture to the window so far (updates of the window surface,
-// or renderer presents) and the wall time spent in those calls.
+// flushes of puts from shared memory, or renderer presents) and the wall time
+// spent in those calls.
 struct PresentStats {
     uint64_t presents = 0;
     double presentSeconds = 0;

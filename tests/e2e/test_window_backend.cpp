@@ -1,7 +1,8 @@
 // The window backend as the player's machine sees it, under an X server of the
-// test's own: what reaches SDL's disk audio driver (mute, the device let go, the
-// fade at a close), how often the program's thread wakes, a flood of keys, the
-// screen saver, the search for a session bus and the kept compose tables.
+// test's own: the picture at a new window size, what reaches SDL's disk audio
+// driver (mute, the device let go, the fade at a close), how often the program's
+// thread wakes, a flood of keys, the screen saver, the search for a session bus
+// and the kept compose tables.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -143,6 +144,38 @@ struct WindowRun {
         return status;
     }
 };
+
+// A window made larger shows the same picture, each pixel a square of four:
+// its pixels are made anew at the new size and filled whole.
+TEST(WindowPicture, FollowsTheWindowToANewSize) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    VirtualDisplay display("1400x1100x24");
+    ASSERT_TRUE(display.ready());
+    ScratchDir dir;
+    dir.write("vextrel.ini", libraryIndex);
+    dir.write("p.txt", libraryPhrases);
+    const WindowProgram program =
+        startWindowProgram(VEXTREL_WINDOW, {.folder = dir.path, .args = {"--scale", "1"}});
+    ASSERT_FALSE(program.window.empty());
+    ASSERT_TRUE(waitUntilShown(program, titleAnimationRuns) && typeKeys({"x"}) &&
+                waitUntilShown(program, playerCountPrompt));
+    const std::optional<WindowShot> small = shootWindow(program.window);
+    ASSERT_TRUE(small && small->width == 640 && small->height == 480);
+    // At the corner, so that all of the larger window is on the screen to be shot.
+    ASSERT_TRUE(capture({"xdotool", "windowmove", program.window, "0", "0"}));
+    ASSERT_TRUE(capture({"xdotool", "windowsize", program.window, "1280", "960"}));
+    ASSERT_TRUE(waitUntilShown(program, [&](const WindowShot& shot) {
+        if (shot.width != 1280 || shot.height != 960) return false;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                if (shot.at(x, y) != small->at(x / 2, y / 2)) return false;
+            }
+        }
+        return true;
+    })) << "the larger window never showed the picture doubled";
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(exitStatus(program), std::optional<int>(0));
+}
 
 TEST(WindowSound, AnOpenDeviceGoesSilentOnAltMAndIsLetGoOnceQuiet) {
     if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
@@ -346,7 +379,8 @@ TEST(WindowWakeUps, FewAtAPromptAndInTheTitleAnimation) {
         double most;  // wake-ups a second
     };
     const Case cases[] = {
-        {"the title animation", {}, titleAnimationRuns, 250},
+        // One wake-up a present: the picture goes out without waiting on the X server.
+        {"the title animation", {}, titleAnimationRuns, 100},
         {"the player-count prompt", {"x"}, playerCountPrompt, 60},
         {"the name prompt, its cursor blinking", {"1"}, lit(21, 1), 60},
     };

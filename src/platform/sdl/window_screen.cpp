@@ -1,5 +1,6 @@
 // Opening the window and handing it pictures: through a texture where a
-// graphics device draws, else straight into the window's own surface.
+// graphics device draws, else straight into the window's pixels (on X, shared
+// memory of its own; elsewhere the window surface that SDL keeps).
 #include "platform/sdl/window_screen.h"
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include <string_view>
 
 #include "platform/sdl/window_icon.h"
+#ifdef VEXTREL_X11_PICTURE
+#include "platform/sdl/x11_picture.h"
+#endif
 #include "platform/view.h"
 
 namespace {
@@ -100,7 +104,7 @@ WindowScreen::WindowScreen(const WindowOptions& options) {
                                         SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight));
         if (!texture) throw windowUnavailable();
         staging.resize(size_t(screenWidth) * screenHeight);
-    } else {
+    } else if (!openPicture()) {
         // The window system's own framebuffer, not one that SDL keeps on a texture.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!SDL_GetWindowSurface(window.get())) throw windowUnavailable();
@@ -120,14 +124,22 @@ WindowScreen::WindowScreen(const WindowOptions& options) {
     }
 }
 
+WindowScreen::~WindowScreen() = default;
+
 void WindowScreen::show(const Frame& frame, const PresentPlan& plan) {
     // A hidden window may not present at all; the frame counts as shown anyway.
     if (SDL_GetWindowFlags(window.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
     if (renderer) {
         showOnRenderer(frame, plan);
-    } else {
-        showOnSurface(frame, plan);
+        return;
     }
+#ifdef VEXTREL_X11_PICTURE
+    if (picture) {
+        showOnPicture(frame, plan);
+        return;
+    }
+#endif
+    showOnSurface(frame, plan);
 }
 
 void WindowScreen::toggleFullscreen() {
@@ -183,28 +195,68 @@ void WindowScreen::showOnSurface(const Frame& frame, const PresentPlan& plan) {
                 SDL_MapRGB(target->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
         }
     }
-    const Viewport view = fitScreen(target->w, target->h);
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    if (plan.whole) SDL_FillRect(target, nullptr, surfacePalette[0]);
-    std::vector<SDL_Rect> areas;
-    for (const PixelRect& r : plan.rects) {
-        convertRect(frame, plan.cursor, r, view, surfacePalette,
-                    static_cast<uint32_t*>(target->pixels), target->pitch / 4);
-        const PixelRect shown = windowRect(view, r);
-        if (shown.width > 0 && shown.height > 0)
-            areas.push_back({shown.x, shown.y, shown.width, shown.height});
-    }
+    convertPlan(frame, plan, target->w, target->h, surfacePalette,
+                static_cast<uint32_t*>(target->pixels), target->pitch / 4);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& area : areas) rects.push_back({area.x, area.y, area.width, area.height});
     if (target != surface) {
         if (plan.whole) {
             SDL_BlitSurface(target, nullptr, surface, nullptr);
         } else {
-            for (SDL_Rect area : areas) SDL_BlitSurface(target, &area, surface, &area);
+            for (SDL_Rect area : rects) SDL_BlitSurface(target, &area, surface, &area);
         }
     }
     if (plan.whole) {
         SDL_UpdateWindowSurface(window.get());
-    } else if (!areas.empty()) {
-        SDL_UpdateWindowSurfaceRects(window.get(), areas.data(), int(areas.size()));
+    } else if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window.get(), rects.data(), int(rects.size()));
+    }
+}
+
+#ifdef VEXTREL_X11_PICTURE
+bool WindowScreen::openPicture() {
+    picture = X11Picture::open(window.get());
+    if (!picture) return false;
+    for (size_t i = 0; i < picturePalette.size(); ++i)
+        picturePalette[i] = picture->pixelOf(screenPalette[i]);
+    return true;
+}
+
+// Into the window's pixels as for a surface, without SDL's wait for the server.
+void WindowScreen::showOnPicture(const Frame& frame, const PresentPlan& plan) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window.get(), &width, &height);
+    if (!picture->fit(width, height)) {
+        // Out of shared memory, say: SDL's surface from here on, starting whole.
+        picture.reset();
+        if (SDL_GetWindowSurface(window.get()))
+            showOnSurface(frame, {{{0, 0, screenWidth, screenHeight}}, plan.cursor, true});
+        return;
+    }
+    convertPlan(frame, plan, width, height, picturePalette, picture->pixels(), picture->pitch());
+    picture->put(areas);
+}
+#else
+bool WindowScreen::openPicture() { return false; }
+#endif
+
+// Converts the plan's rectangles into `pixels`, a window of `width` x `height`
+// (all of it black first for a whole plan), and notes the window areas they cover.
+void WindowScreen::convertPlan(const Frame& frame, const PresentPlan& plan, int width, int height,
+                               const std::array<uint32_t, 16>& palette, uint32_t* pixels,
+                               int pitch) {
+    const Viewport view = fitScreen(width, height);
+    areas.clear();
+    if (plan.whole) {
+        for (int y = 0; y < height; ++y)
+            std::fill_n(pixels + size_t(y) * size_t(pitch), width, palette[0]);
+        areas.push_back({0, 0, width, height});
+    }
+    for (const PixelRect& r : plan.rects) {
+        convertRect(frame, plan.cursor, r, view, palette, pixels, pitch);
+        const PixelRect shown = windowRect(view, r);
+        if (!plan.whole && shown.width > 0 && shown.height > 0) areas.push_back(shown);
     }
 }

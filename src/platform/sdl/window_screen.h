@@ -1,18 +1,24 @@
-// The window backend's picture: the window, and the two ways a present reaches
-// it (a texture where a graphics device draws, else the window's own surface).
+// The window backend's picture: the window, and the ways a present reaches it
+// (a texture where a graphics device draws, else the window's own pixels).
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/present.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/window_options.h"
 
+class X11Picture;
+
 class WindowScreen {
 public:
     // Opens the window as `options` say; WindowUnavailable when it cannot.
     explicit WindowScreen(const WindowOptions& options);
+    ~WindowScreen();
+    WindowScreen(const WindowScreen&) = delete;
+    WindowScreen& operator=(const WindowScreen&) = delete;
 
     // How often the window can show a new picture.
     double refreshSeconds() const { return presentIntervalSeconds; }
@@ -25,6 +31,11 @@ public:
 private:
     void showOnRenderer(const Frame& frame, const PresentPlan& plan);
     void showOnSurface(const Frame& frame, const PresentPlan& plan);
+    // Whether the window's pixels are drawn into shared memory of its own.
+    bool openPicture();
+    void showOnPicture(const Frame& frame, const PresentPlan& plan);
+    void convertPlan(const Frame& frame, const PresentPlan& plan, int width, int height,
+                     const std::array<uint32_t, 16>& palette, uint32_t* pixels, int pitch);
 
     WindowHandle window;
     // Both empty where the window's surface is drawn into.
@@ -37,6 +48,14 @@ private:
     SurfaceHandle deepCopy;
     uint32_t surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::array<uint32_t, 16> surfacePalette{};
+#ifdef VEXTREL_X11_PICTURE
+    // On X, the window's pixels in memory shared with the server (else empty),
+    // and each colour in them.
+    std::unique_ptr<X11Picture> picture;
+    std::array<uint32_t, 16> picturePalette{};
+#endif
+    // The window areas that the last conversion wrote.
+    std::vector<PixelRect> areas;
     int windowedWidth = 0;
     int windowedHeight = 0;
 };
