@@ -10,7 +10,9 @@ a close as a window manager asks for it, a WM_DELETE_WINDOW client message.
 
 Each round runs, for each PROGRAM in turn (default: DIR/vextrel), the title
 animation at scale 1 and at scale 2 for S seconds (then a close), and a round
-up to a miss whose tune is sounding when the window is closed. Prints one line
+up to a miss whose tune is sounding when the window is closed; first, where the
+benchmark is built, the floor under the animation's share: DIR/bench/vextrel-x-floor
+for S seconds, the least a window on X does at the same pace. Prints one line
 per figure: median, range and count over the rounds, and a last line of JSON.
 Needs xvfb, xdotool and libxdamage1 (Debian).
 """
@@ -259,6 +261,8 @@ def main():
     programs = [os.path.abspath(p) for p in args.programs] or [
         os.path.abspath(os.path.join(args.build, "vextrel"))]
     headless = os.path.abspath(os.path.join(args.build, "tools", "vextrel-headless"))
+    floor = os.path.abspath(os.path.join(args.build, "bench", "vextrel-x-floor"))
+    floor_shares, floor_x_shares = [], []
     library = os.path.join(root, "data")
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
@@ -273,6 +277,17 @@ def main():
     audio = os.path.join(scratch, "audio.raw")
     try:
         for _ in range(args.rounds):
+            if os.path.exists(floor):
+                process = subprocess.Popen([floor], env=dict(os.environ, DISPLAY=screen.name))
+                time.sleep(1)
+                wall0, own0 = time.monotonic(), cpu_seconds(process.pid)
+                server0 = cpu_seconds(screen.server.pid)
+                time.sleep(args.seconds)
+                wall = time.monotonic() - wall0
+                floor_shares.append((cpu_seconds(process.pid) - own0) / wall)
+                floor_x_shares.append((cpu_seconds(screen.server.pid) - server0) / wall)
+                process.kill()
+                process.wait()
             for program in programs:
                 figures = results[program]
                 for scale in (1, 2):
@@ -315,6 +330,11 @@ def main():
 
     print(f"measure-window: {os.cpu_count()} cores, load {load:.1f} at the start, "
           f"{args.rounds} rounds, {args.seconds:.0f} s of the title animation a run")
+    if floor_shares:
+        print("floor (bench/x_floor.cpp)")
+        print("  " + figures_line("a window on X given a 32 x 64 block 60 times a second, "
+                                  "processor / wall", floor_shares) + "; " +
+              figures_line("the X server's", floor_x_shares))
     for program in programs:
         f = results[program]
         print(program)
@@ -330,7 +350,8 @@ def main():
         print("  " + figures_line("close while a tune sounds to the process gone",
                                   f["close_tone_ms"], " ms", 1) +
               f"; a tone sounding in {f['tone_sounding']}, ending on its fade in {f['fade']}")
-    print(json.dumps({"load": load, "rounds": args.rounds, "results": results}))
+    print(json.dumps({"load": load, "rounds": args.rounds, "results": results,
+                      "floor": floor_shares, "floor_x": floor_x_shares}))
 
 
 if __name__ == "__main__":
