@@ -55,7 +55,8 @@ table() {
         echo
         echo "The web page ($(head -1 "$scratch/web.txt" | sed 's/^web_bench on //')):"
         echo
-        grep -E ' \| ' "$scratch/web.txt" | table "Figure | Measured | Goal"
+        grep -E ' \| ' "$scratch/web.txt" | grep -v '^Figure | Measured | Goal$' |
+            table "Figure | Measured | Goal"
     fi
     echo
     echo "<!-- figures: end -->"
