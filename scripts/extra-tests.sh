@@ -18,6 +18,10 @@ echo "== Sanitizer build of every test (build-asan)"
 # unloaded before the leak check, so their frames have no name; the full
 # unwinder reaches SDL's frames above them, which the suppression names.
 printf 'leak:libSDL2\n' >"$scratch/lsan.supp"
+# A window test starts the program as another user, whose leak check reads the
+# suppressions too.
+chmod a+rx "$scratch"
+chmod a+r "$scratch/lsan.supp"
 export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1
 export LSAN_OPTIONS=suppressions=$scratch/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
