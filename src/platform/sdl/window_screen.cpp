@@ -75,6 +75,25 @@ bool showsNothingUnasked() {
     return (driver == "offscreen" || driver == "dummy") &&
            !(asked && std::string_view(asked).find(driver) != std::string_view::npos);
 }
+// Converts the plan's rectangles into `pixels`, a window of `width` x `height`
+// (all of it black first for a whole plan); the window areas they cover.
+std::vector<PixelRect> convertPlan(const Frame& frame, const PresentPlan& plan, int width,
+                                   int height, const std::array<uint32_t, 16>& palette,
+                                   uint32_t* pixels, int pitch) {
+    const Viewport view = fitScreen(width, height);
+    std::vector<PixelRect> areas;
+    if (plan.whole) {
+        for (int y = 0; y < height; ++y)
+            std::fill_n(pixels + size_t(y) * size_t(pitch), width, palette[0]);
+        areas.push_back({0, 0, width, height});
+    }
+    for (const PixelRect& r : plan.rects) {
+        convertRect(frame, plan.cursor, r, view, palette, pixels, pitch);
+        const PixelRect shown = windowRect(view, r);
+        if (!plan.whole && shown.width > 0 && shown.height > 0) areas.push_back(shown);
+    }
+    return areas;
+}
 }  // namespace
 
 WindowScreen::WindowScreen(const WindowOptions& options) {
@@ -196,8 +215,9 @@ void WindowScreen::showOnSurface(const Frame& frame, const PresentPlan& plan) {
         }
     }
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    convertPlan(frame, plan, target->w, target->h, surfacePalette,
-                static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+    const std::vector<PixelRect> areas =
+        convertPlan(frame, plan, target->w, target->h, surfacePalette,
+                    static_cast<uint32_t*>(target->pixels), target->pitch / 4);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     std::vector<SDL_Rect> rects;
     for (const PixelRect& area : areas) rects.push_back({area.x, area.y, area.width, area.height});
@@ -235,28 +255,9 @@ void WindowScreen::showOnPicture(const Frame& frame, const PresentPlan& plan) {
             showOnSurface(frame, {{{0, 0, screenWidth, screenHeight}}, plan.cursor, true});
         return;
     }
-    convertPlan(frame, plan, width, height, picturePalette, picture->pixels(), picture->pitch());
-    picture->put(areas);
+    picture->put(convertPlan(frame, plan, width, height, picturePalette, picture->pixels(),
+                             picture->pitch()));
 }
 #else
 bool WindowScreen::openPicture() { return false; }
 #endif
-
-// Converts the plan's rectangles into `pixels`, a window of `width` x `height`
-// (all of it black first for a whole plan), and notes the window areas they cover.
-void WindowScreen::convertPlan(const Frame& frame, const PresentPlan& plan, int width, int height,
-                               const std::array<uint32_t, 16>& palette, uint32_t* pixels,
-                               int pitch) {
-    const Viewport view = fitScreen(width, height);
-    areas.clear();
-    if (plan.whole) {
-        for (int y = 0; y < height; ++y)
-            std::fill_n(pixels + size_t(y) * size_t(pitch), width, palette[0]);
-        areas.push_back({0, 0, width, height});
-    }
-    for (const PixelRect& r : plan.rects) {
-        convertRect(frame, plan.cursor, r, view, palette, pixels, pitch);
-        const PixelRect shown = windowRect(view, r);
-        if (!plan.whole && shown.width > 0 && shown.height > 0) areas.push_back(shown);
-    }
-}

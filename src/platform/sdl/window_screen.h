@@ -34,8 +34,6 @@ private:
     // Whether the window's pixels are drawn into shared memory of its own.
     bool openPicture();
     void showOnPicture(const Frame& frame, const PresentPlan& plan);
-    void convertPlan(const Frame& frame, const PresentPlan& plan, int width, int height,
-                     const std::array<uint32_t, 16>& palette, uint32_t* pixels, int pitch);
 
     WindowHandle window;
     // Both empty where the window's surface is drawn into.
@@ -54,8 +52,6 @@ private:
     std::unique_ptr<X11Picture> picture;
     std::array<uint32_t, 16> picturePalette{};
 #endif
-    // The window areas that the last conversion wrote.
-    std::vector<PixelRect> areas;
     int windowedWidth = 0;
     int windowedHeight = 0;
 };
