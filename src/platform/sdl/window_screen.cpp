@@ -111,12 +111,17 @@ WindowScreen::WindowScreen(const WindowOptions& options) {
     windowedWidth = screenWidth * scale;
     windowedHeight = screenHeight * scale;
     const Uint32 fullscreen = options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    window.reset(SDL_CreateWindow("Vextrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  windowedWidth, windowedHeight,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreen));
+    // Shown once the window that stays is there: a renderer may make a new one.
+    window.reset(SDL_CreateWindow(
+        "Vextrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedWidth, windowedHeight,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | fullscreen));
     if (!window) throw windowUnavailable();
     showWindowIcon(window.get());
     renderer = openGpuRenderer(window.get());
+#ifdef VEXTREL_X11_PICTURE
+    blackUntilDrawn(window.get());
+#endif
+    SDL_ShowWindow(window.get());
     if (renderer) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <bit>
@@ -36,12 +37,23 @@ unsigned long channel(uint32_t rgb, int from, unsigned long mask) {
 bool eightBits(unsigned long mask) {
     return std::popcount(mask) == 8 && ((mask >> std::countr_zero(mask)) & 0xFF) == 0xFF;
 }
+
+bool x11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
 }  // namespace
+
+void blackUntilDrawn(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    // Pixel 0 is black in the true- and direct-colour visuals SDL's windows
+    // use; asking which visual this one has would cost a round trip.
+    if (x11Info(window, info)) XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
+}
 
 std::unique_ptr<X11Picture> X11Picture::open(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    if (!x11Info(window, info)) return nullptr;
     auto x = std::make_unique<Connection>();
     x->display = info.info.x11.display;
     x->window = info.info.x11.window;
@@ -94,6 +106,12 @@ bool X11Picture::fit(int width, int height) {
         release();
         return false;
     }
+#ifdef MADV_POPULATE_WRITE
+    // The first picture fills every page; one call gives the segment its
+    // pages instead of a fault for each (thousands at a large scale).
+    madvise(x->segment.shmaddr, size_t(x->image->bytes_per_line) * size_t(height),
+            MADV_POPULATE_WRITE);
+#endif
     x->segment.readOnly = False;
     x->image->data = x->segment.shmaddr;
     // A server on another machine cannot attach; the round trip tells.

@@ -12,6 +12,11 @@
 
 #include "platform/present.h"
 
+// Has the X server fill `window` with black wherever no picture has reached it
+// yet: as it maps (so the first picture, black, is there with the window) and
+// where it is uncovered or grows. Nothing off X.
+void blackUntilDrawn(SDL_Window* window);
+
 class X11Picture {
 public:
     // Nothing unless `window` is on an X server that shares memory with this
