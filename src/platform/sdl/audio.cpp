@@ -11,6 +11,9 @@
 namespace {
 constexpr int audioBufferSamples = 512;
 constexpr double quietSoundSeconds = 2;
+// After a rare tune: a few buffers, so that the fade rendered last has been
+// played out before SDL's close drains the rest.
+constexpr double rareTuneGraceSeconds = 4.0 * audioBufferSamples / sampleRateHz;
 constexpr double never = std::numeric_limits<double>::infinity();
 
 // The device's thread renders the synth; holding its lock keeps it out.
@@ -30,6 +33,16 @@ private:
 };
 }  // namespace
 
+void noteTuneStart(QuietSpells& spells, double seconds) {
+    spells.quietBeforeTuneSeconds = seconds - spells.lastTuneEndedAt;
+}
+
+double noteTuneEnd(QuietSpells& spells, double seconds) {
+    spells.lastTuneEndedAt = seconds;
+    const bool rare = spells.quietBeforeTuneSeconds > quietSoundSeconds;
+    return seconds + (rare ? rareTuneGraceSeconds : quietSoundSeconds);
+}
+
 AudioOutput::AudioOutput(bool startMuted) : muted(startMuted), quietCloseAt(never) {}
 
 AudioOutput::~AudioOutput() { close(); }
@@ -38,7 +51,7 @@ void AudioOutput::start() {
     if (!muted && !device && available && !open()) noSound();
 }
 
-void AudioOutput::queueTone(int frequencyHz, double seconds) {
+void AudioOutput::queueTone(int frequencyHz, double seconds, double startSeconds) {
     if (!available || (muted && !device)) return;
     if (!device && !open()) {
         noSound();
@@ -46,6 +59,7 @@ void AudioOutput::queueTone(int frequencyHz, double seconds) {
     }
     {
         const DeviceLock lock(device);
+        if (tonesPending(synth) == 0) noteTuneStart(quiet, startSeconds);
         pushTone(synth, frequencyHz, seconds);
     }
     quietCloseAt = never;
@@ -87,7 +101,7 @@ void AudioOutput::closeWhenQuiet(double seconds) {
         quietCloseAt = never;
         return;
     }
-    if (quietCloseAt == never) quietCloseAt = seconds + quietSoundSeconds;
+    if (quietCloseAt == never) quietCloseAt = noteTuneEnd(quiet, seconds);
     if (seconds >= quietCloseAt) close();
 }
 

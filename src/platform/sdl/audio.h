@@ -5,6 +5,23 @@
 
 #include "platform/synth.h"
 
+// How long a device that has gone quiet stays open. A program that plays a tune
+// only now and then (the title's one note every few seconds) would otherwise
+// keep the device's thread waking for seconds after each; tunes that come close
+// together keep it open between them, so they do not wait for it to open again.
+struct QuietSpells {
+    // When the last tune ended; before the first, the quiet spell runs from
+    // the start, like any other.
+    double lastTuneEndedAt = 0;
+    // The quiet spell before the tune now sounding or last sounded.
+    double quietBeforeTuneSeconds = 0;
+};
+// A tune begins at `seconds`: a tone comes with nothing else pending.
+void noteTuneStart(QuietSpells& spells, double seconds);
+// The tune sounding ended (its fade included) at `seconds`; the time from which
+// the quiet device may close.
+double noteTuneEnd(QuietSpells& spells, double seconds);
+
 class AudioOutput {
 public:
     explicit AudioOutput(bool startMuted);
@@ -15,8 +32,9 @@ public:
     // Unless muted, opens the device, or says on stderr that the program plays
     // silently.
     void start();
-    // Opens the device for the tone if it is not open, unless muted.
-    void queueTone(int frequencyHz, double seconds);
+    // Opens the device for the tone if it is not open, unless muted; the tone
+    // is to start at `startSeconds` on the backend's clock.
+    void queueTone(int frequencyHz, double seconds, double startSeconds);
     // A tone still sounding ramps down, then the device plays silence until the
     // process ends.
     void stop();
@@ -43,5 +61,6 @@ private:
     bool muted = false;
     // When a device that has nothing left to play may close.
     double quietCloseAt;
+    QuietSpells quiet;
     SquareSynth synth;
 };

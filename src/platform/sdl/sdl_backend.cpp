@@ -17,10 +17,14 @@
 
 #include "platform/present.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/event_pump.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/window_screen.h"
 #include "platform/services.h"
+#ifdef VEXTREL_X11_EVENTS
+#include "platform/sdl/x11_events.h"
+#endif
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -30,7 +34,6 @@ namespace {
 constexpr double quietIdleSeconds = 0.050;
 // Events handled per pump, so that a flood of them cannot hold the program up.
 constexpr int eventsPerPump = 512;
-constexpr double pumpIntervalSeconds = 0.001;
 // The longest single wait on window events; a caller that needs longer waits again.
 constexpr int longestWaitMs = 1000;
 constexpr double never = std::numeric_limits<double>::infinity();
@@ -61,7 +64,9 @@ public:
     void pumpInput(bool looking) override;
     void sleepUntil(double deadline, bool wakeOnKey) override;
     void idle() override;
-    void queueTone(const ToneEntry& tone) override { audio.queueTone(tone.hz, tone.seconds); }
+    void queueTone(const ToneEntry& tone) override {
+        audio.queueTone(tone.hz, tone.seconds, tone.startTime);
+    }
     void stopSound() override { audio.stop(); }
     void record(const PlatformEvent& event) override {
         if (event.kind == PlatformEvent::Kind::fatal && event.place)
@@ -72,6 +77,10 @@ private:
     void handle(const SDL_Event& event);
     void toggleFullscreenIfDue();
     void pumpEvents();
+    PumpSigns pumpSigns(double secondsSinceCheck, double time) const;
+    bool displayReadable(int timeoutMs) const;
+    void pump(double time);
+    void handleQueuedEvents();
     void waitForEvents(double seconds, bool precise = true);
     double secondsToPresent(double time) const;
     bool heldBack(double time) const;
@@ -94,7 +103,15 @@ private:
     // first picture, which waits for neither.
     bool firstPictureShown = false;
     DrawingClock drawing;
+#ifdef VEXTREL_X11_EVENTS
+    // On X, the display's connection, so that SDL pumps only when it has
+    // something to read; elsewhere SDL pumps at every look.
+    std::unique_ptr<X11Events> x11Events;
+#endif
+    double checkedAt = -never;
     double pumpedAt = -never;
+    // The window's start wrote to the display.
+    bool displayUsed = true;
     // Typed text that the window system sends for the mute key's letter is the
     // mute key's own, never the game's.
     bool muteTextDue = false;
@@ -112,6 +129,9 @@ private:
 };
 
 WindowBackend::WindowBackend(const WindowOptions& options) : screen(options), audio(options.mute) {
+#ifdef VEXTREL_X11_EVENTS
+    x11Events = X11Events::open(screen.sdlWindow());
+#endif
     SDL_StartTextInput();
     tightenTimerSlack();
 }
@@ -223,6 +243,7 @@ void WindowBackend::handle(const SDL_Event& event) {
 void WindowBackend::toggleFullscreenIfDue() {
     if (!fullscreenDue || !presentedSinceToggle) return;
     screen.toggleFullscreen();
+    displayUsed = true;
     presented.generation.reset();
     fullscreenDue = false;
     presentedSinceToggle = false;
@@ -234,37 +255,76 @@ void WindowBackend::pumpEvents() {
     // SDL's first pump handles the window's mapping, exposure and focus, with
     // several round trips to the display; the first picture goes out before it.
     if (!firstPictureShown) presentIfDue(time);
-    // Pauses come thousands of times a second; asking the display for events
-    // once a millisecond is soon enough for any key.
-    if (time - pumpedAt >= pumpIntervalSeconds) {
-        SDL_PumpEvents();
-        pumpedAt = time;
+    // Pauses come thousands of times a second; looking at the display once a
+    // millisecond is soon enough for any key.
+    const PumpStep step = pumpStep(pumpSigns(time - checkedAt, time));
+    if (step != PumpStep::none) checkedAt = time;
+    if (step == PumpStep::pump || (step == PumpStep::askDisplay && displayReadable(0))) pump(time);
+    handleQueuedEvents();
+    noteDrawing(drawing, currentFrame(), time);
+}
+
+PumpSigns WindowBackend::pumpSigns(double secondsSinceCheck, double time) const {
+    PumpSigns signs{.secondsSinceCheck = secondsSinceCheck,
+                    .secondsSincePump = time - pumpedAt,
+                    .displayUsed = displayUsed};
+#ifdef VEXTREL_X11_EVENTS
+    if (x11Events) {
+        signs.watched = true;
+        signs.queued = x11Events->queued();
     }
+#endif
+    return signs;
+}
+
+bool WindowBackend::displayReadable([[maybe_unused]] int timeoutMs) const {
+#ifdef VEXTREL_X11_EVENTS
+    if (x11Events) return x11Events->readable(timeoutMs);
+#endif
+    return true;
+}
+
+void WindowBackend::pump(double time) {
+    SDL_PumpEvents();
+    pumpedAt = time;
+    displayUsed = false;
+}
+
+void WindowBackend::handleQueuedEvents() {
     SDL_Event event;
     for (int handled = 0;
          handled < eventsPerPump &&
          SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
          ++handled) {
+        displayUsed = true;
         handle(event);
     }
     toggleFullscreenIfDue();
-    noteDrawing(drawing, currentFrame(), time);
 }
 
 // Whole milliseconds wait on window events, so a key ends the wait at once;
-// the rest is slept precisely, or else taken as one more millisecond.
+// the rest is slept precisely, or else taken as one more millisecond. Where the
+// display's connection is watched the wait is on its socket, and SDL pumps
+// only once it has something to read.
 void WindowBackend::waitForEvents(double seconds, bool precise) {
     const double ms = std::min(seconds * 1000, double(longestWaitMs));
     const int wholeMs = precise ? int(ms) : int(std::ceil(ms));
-    if (wholeMs >= 1) {
-        SDL_Event event;
-        const bool got = SDL_WaitEventTimeout(&event, wholeMs);
-        pumpedAt = now();
-        if (got) handle(event);
-        toggleFullscreenIfDue();
-    } else if (seconds > 0) {
-        preciseSleep(seconds);
+    if (wholeMs < 1) {
+        if (seconds > 0) preciseSleep(seconds);
+        return;
     }
+    if (const PumpSigns signs = pumpSigns(never, now()); signs.watched) {
+        if (pumpStep(signs) == PumpStep::pump) pump(now());
+        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && displayReadable(wholeMs)) pump(now());
+        checkedAt = now();
+        handleQueuedEvents();
+        return;
+    }
+    SDL_Event event;
+    const bool got = SDL_WaitEventTimeout(&event, wholeMs);
+    checkedAt = pumpedAt = now();
+    if (got) handle(event);
+    toggleFullscreenIfDue();
 }
 
 double WindowBackend::secondsToPresent(double time) const {
@@ -288,6 +348,7 @@ void WindowBackend::present(double time) {
     const bool picture = presented.generation != frame.generation;
     const PresentPlan plan = planPresent(frame, presented, time);
     screen.show(frame, plan);
+    displayUsed = true;
     if (picture) lastPictureAt = now();
     recordPresent(presented, plan, frame);
     markPresented();

@@ -20,6 +20,7 @@ public:
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
 
+    SDL_Window* sdlWindow() const { return window.get(); }
     // How often the window can show a new picture.
     double refreshSeconds() const { return presentIntervalSeconds; }
     // Sends `plan` of `frame` to the window, unless it is hidden or minimised.
