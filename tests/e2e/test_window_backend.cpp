@@ -177,15 +177,50 @@ TEST(WindowPicture, FollowsTheWindowToANewSize) {
     EXPECT_EQ(exitStatus(program), std::optional<int>(0));
 }
 
+// The device is let go: the driver writes no more for `quietFor`.
+bool deviceLetGo(const fs::path& sound, std::chrono::milliseconds quietFor) {
+    size_t size = samplesWritten(sound);
+    auto unchangedSince = SteadyClock::now();
+    return waitFor(
+        [&] {
+            const size_t now = samplesWritten(sound);
+            if (now != size) unchangedSince = SteadyClock::now();
+            size = now;
+            return SteadyClock::now() - unchangedSince >= quietFor;
+        },
+        8s);
+}
+
+// The silent samples at the end of what the device played: from the last
+// tone's end to the device let go.
+long silentAtEnd(const std::vector<int16_t>& samples) {
+    return std::find_if(samples.rbegin(), samples.rend(), [](int16_t s) { return s != 0; }) -
+           samples.rbegin();
+}
+
+// After a tune that came after a long quiet spell the device is let go soon;
+// after one close behind another it stays open two seconds, and muted there it
+// plays silence.
 TEST(WindowSound, AnOpenDeviceGoesSilentOnAltMAndIsLetGoOnceQuiet) {
     if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
     WindowRun run("disk");
     ASSERT_TRUE(run.display.ready());
     ASSERT_FALSE(run.program.window.empty());
     ASSERT_TRUE(reachBoard(run.program));
+    // Over two quiet seconds since the title's last note.
+    ASSERT_TRUE(deviceLetGo(run.sound, 1s));
+    std::this_thread::sleep_for(1500ms);
 
-    // The first miss opens the device and sounds.
+    // The first miss opens the device, sounds, and lets it go within a fraction
+    // of the two seconds. The driver starts its file anew at each opening.
     ASSERT_TRUE(miss(run.program, "q"));
+    ASSERT_TRUE(deviceLetGo(run.sound, 300ms));
+    const std::vector<int16_t> rare = samplesOf(run.sound);
+    ASSERT_TRUE(std::any_of(rare.begin(), rare.end(), [](int16_t s) { return s != 0; }));
+    EXPECT_LT(silentAtEnd(rare), sampleRateHz / 2) << "silent samples after a rare tune";
+
+    // The next miss comes soon after: the device opens again and stays open.
+    ASSERT_TRUE(miss(run.program, "w"));
     const std::vector<int16_t> first = samplesOf(run.sound);
     ASSERT_TRUE(std::any_of(first.begin(), first.end(), [](int16_t s) { return s != 0; }));
 
@@ -193,7 +228,7 @@ TEST(WindowSound, AnOpenDeviceGoesSilentOnAltMAndIsLetGoOnceQuiet) {
     ASSERT_TRUE(typeKeys({"alt+m"}));
     std::this_thread::sleep_for(300ms);
     const size_t mutedFrom = samplesWritten(run.sound);
-    ASSERT_TRUE(miss(run.program, "w"));
+    ASSERT_TRUE(miss(run.program, "e"));
     const std::vector<int16_t> after = samplesOf(run.sound);
     ASSERT_GT(after.size(), mutedFrom + sampleRateHz / 4) << "the device closed before the miss";
     const auto loud = std::find_if(after.begin() + long(mutedFrom), after.end(),
@@ -202,17 +237,10 @@ TEST(WindowSound, AnOpenDeviceGoesSilentOnAltMAndIsLetGoOnceQuiet) {
                                  << ", muted from " << mutedFrom;
 
     // Let go after two quiet seconds: the driver then writes no more.
-    size_t size = samplesWritten(run.sound);
-    int unchangedLooks = 0;
-    const bool stopped = waitFor(
-        [&] {
-            const size_t now = samplesWritten(run.sound);
-            unchangedLooks = now == size ? unchangedLooks + 1 : 0;
-            size = now;
-            return unchangedLooks >= 100;
-        },
-        8s);
-    EXPECT_TRUE(stopped) << "the device is still open, " << size << " samples written";
+    EXPECT_TRUE(deviceLetGo(run.sound, 1s))
+        << "the device is still open, " << samplesWritten(run.sound) << " samples written";
+    EXPECT_GE(silentAtEnd(samplesOf(run.sound)), sampleRateHz * 3 / 2)
+        << "silent samples after a tune close behind another";
 }
 
 TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
@@ -248,13 +276,11 @@ TEST(WindowSound, ACloseDuringATuneEndsOnTheFade) {
     EXPECT_GT(lastLoudAt + 4096, long(atClose))
         << "no tone sounded at the close: the last loud sample is " << lastLoudAt
         << ", the close came at " << atClose;
-    const long silentAtEnd =
-        std::find_if(samples.rbegin(), samples.rend(), [](int16_t s) { return s != 0; }) -
-        samples.rbegin();
-    EXPECT_GE(silentAtEnd, 32) << "the last samples are not silence";
+    const long silent = silentAtEnd(samples);
+    EXPECT_GE(silent, 32) << "the last samples are not silence";
     // From full gain to silence takes most of a ramp, not a cut.
-    EXPECT_GE(loudFromEnd - silentAtEnd, rampSamples * 3 / 4)
-        << "loud " << loudFromEnd << " samples before the end, silent for the last " << silentAtEnd;
+    EXPECT_GE(loudFromEnd - silent, rampSamples * 3 / 4)
+        << "loud " << loudFromEnd << " samples before the end, silent for the last " << silent;
 }
 
 // SDL's audio starts only once the first picture is out, then the device opens.

@@ -197,8 +197,13 @@ void WindowBackend::sleepUntil(double deadline, bool wakeOnKey) {
         }
         // A present moves the next one, and with it the wake-up, on.
         if (presentIfDue(time)) continue;
+        // A long pause lets a quiet device go when it is due, not at its end.
+        audio.closeWhenQuiet(time);
         // Past its deadline a wait need not end to the microsecond.
-        waitForEvents(std::min(wakeAt, time + secondsToPresent(time)) - now(), wakeAt == deadline);
+        waitForEvents(
+            std::min({wakeAt, time + secondsToPresent(time), time + audio.secondsToClose(time)}) -
+                now(),
+            wakeAt == deadline);
     }
 }
 
