@@ -112,6 +112,9 @@ private:
     double pumpedAt = -never;
     // The window's start wrote to the display.
     bool displayUsed = true;
+    // Since the last present the window changed (its size, say), or SDL's start
+    // is still to be finished: the next present may wait on the display's replies.
+    bool windowChanged = true;
     // Typed text that the window system sends for the mute key's letter is the
     // mute key's own, never the game's.
     bool muteTextDue = false;
@@ -224,6 +227,7 @@ void WindowBackend::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram();
             presented.generation.reset();
+            windowChanged = true;
             break;
         case SDL_KEYDOWN:
             // The text of a key press, if any, comes right after it.
@@ -249,6 +253,7 @@ void WindowBackend::toggleFullscreenIfDue() {
     if (!fullscreenDue || !presentedSinceToggle) return;
     screen.toggleFullscreen();
     displayUsed = true;
+    windowChanged = true;
     presented.generation.reset();
     fullscreenDue = false;
     presentedSinceToggle = false;
@@ -353,7 +358,6 @@ void WindowBackend::present(double time) {
     const bool picture = presented.generation != frame.generation;
     const PresentPlan plan = planPresent(frame, presented, time);
     screen.show(frame, plan);
-    displayUsed = true;
     if (picture) lastPictureAt = now();
     recordPresent(presented, plan, frame);
     markPresented();
@@ -363,6 +367,11 @@ void WindowBackend::present(double time) {
         session.finishStart();
         audio.start();
     }
+    // Xlib's flush moves any events it read into Xlib's queue, where the next
+    // look finds them; a wait for a reply (SDL's own presents, a picture made
+    // anew at a new size, the start's last requests) can leave them read but
+    // not queued, for a pump to pick up.
+    if (std::exchange(windowChanged, false) || !screen.presentsByFlush()) displayUsed = true;
 }
 }  // namespace
 

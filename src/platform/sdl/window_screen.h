@@ -21,6 +21,15 @@ public:
     WindowScreen& operator=(const WindowScreen&) = delete;
 
     SDL_Window* sdlWindow() const { return window.get(); }
+    // Pictures go out through X shared memory with one flush and no reply
+    // awaited, while the window keeps its size.
+    bool presentsByFlush() const {
+#ifdef VEXTREL_X11_PICTURE
+        return picture != nullptr;
+#else
+        return false;
+#endif
+    }
     // How often the window can show a new picture.
     double refreshSeconds() const { return presentIntervalSeconds; }
     // Sends `plan` of `frame` to the window, unless it is hidden or minimised.
