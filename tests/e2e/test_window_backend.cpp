@@ -98,6 +98,23 @@ bool playerCountPrompt(const WindowShot& shot) {
     return shot.cellPixels(20, 1) > 0 && shot.cellPixels(25, 50) == 0;
 }
 
+std::string textOf(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A count from the stats line that VEXTREL_WINDOW_STATS prints at the end, by
+// the words that follow it; -1 when there is none.
+long windowStat(const std::string& errors, const std::string& words) {
+    const size_t line = errors.find("vextrel: window stats: ");
+    const size_t at = errors.find(" " + words, line);
+    if (line == std::string::npos || at == std::string::npos) return -1;
+    const size_t from = errors.find_last_of(" :", at - 1) + 1;
+    return std::stol(errors.substr(from, at - from));
+}
+
 // From the title to the board of a round, the name typed as "a".
 bool reachBoard(const WindowProgram& program) {
     return waitUntilShown(program, titleAnimationRuns) && typeKeys({"x", "1"}) &&
@@ -292,10 +309,8 @@ TEST(WindowStart, TheSoundStartsAfterTheFirstPicture) {
     ASSERT_TRUE(waitUntilShown(run.program, titleAnimationRuns));
     EXPECT_TRUE(waitFor([&] { return fs::exists(run.sound); })) << "the device never opened";
     EXPECT_EQ(run.end(), std::optional<int>(0));
-    std::ifstream in(run.errors);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("audio off at the first picture"), std::string::npos) << text.str();
+    const std::string errors = textOf(run.errors);
+    EXPECT_NE(errors.find("audio off at the first picture"), std::string::npos) << errors;
 }
 
 // With no session bus named, D-Bus's search for one is left out only where it
@@ -420,6 +435,26 @@ TEST(WindowWakeUps, FewAtAPromptAndInTheTitleAnimation) {
     EXPECT_EQ(run.end(), std::optional<int>(0));
 }
 
+// SDL reads the display only when it may hold events: in the title animation,
+// where none come, about ten times a second, where a read after each present
+// would be some 40 and one a millisecond some 900.
+TEST(WindowPumps, FewInTheTitleAnimation) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    const auto start = SteadyClock::now();
+    WindowRun run("dummy", {{"VEXTREL_WINDOW_STATS", "1"}});
+    ASSERT_TRUE(run.display.ready());
+    ASSERT_FALSE(run.program.window.empty());
+    ASSERT_TRUE(waitUntilShown(run.program, titleAnimationRuns));
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(run.end(), std::optional<int>(0));
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    const std::string errors = textOf(run.errors);
+    const long pumps = windowStat(errors, "pumps");
+    ASSERT_GE(pumps, 1) << errors;
+    // The start's own pumps, a few dozen, come on top.
+    EXPECT_LE(double(pumps), 15 * seconds + 50) << "pumps in " << seconds << " s";
+}
+
 // Without a window manager each toggle of fullscreen waits in SDL; presses
 // that arrive together make one toggle per present, so the title still ends
 // on its key and the prompt after it takes the next.
@@ -444,13 +479,7 @@ TEST(WindowKeyFlood, FiveHundredAltEntersWithoutAWindowManagerLeaveTheTitleFree)
     EXPECT_EQ(exitStatus(program), std::optional<int>(0)) << "the prompt was not reached";
     run.program.pid = -1;
 
-    std::ifstream in(run.errors);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string stats = "vextrel: window stats: ";
-    const size_t at = text.str().find(stats);
-    ASSERT_NE(at, std::string::npos) << text.str();
-    const int toggles = std::stoi(text.str().substr(at + stats.size()));
+    const long toggles = windowStat(textOf(run.errors), "fullscreen toggles");
     EXPECT_GE(toggles, 1);
     // About one toggle a tenth of a second while the presses come; one each
     // would be 500.

@@ -129,6 +129,7 @@ private:
     // Counts for the stats line that VEXTREL_WINDOW_STATS asks for on exit.
     uint64_t fullscreenToggles = 0;
     bool audioBeforeFirstPicture = false;
+    uint64_t pumps = 0;
 };
 
 WindowBackend::WindowBackend(const WindowOptions& options) : screen(options), audio(options.mute) {
@@ -143,9 +144,10 @@ WindowBackend::~WindowBackend() {
     if (std::getenv("VEXTREL_WINDOW_STATS")) {
         std::fprintf(
             stderr,
-            "vextrel: window stats: %llu fullscreen toggles, audio %s at the first picture\n",
+            "vextrel: window stats: %llu fullscreen toggles, audio %s at the first picture, "
+            "%llu pumps\n",
             static_cast<unsigned long long>(fullscreenToggles),
-            audioBeforeFirstPicture ? "on" : "off");
+            audioBeforeFirstPicture ? "on" : "off", static_cast<unsigned long long>(pumps));
     }
 }
 
@@ -296,6 +298,7 @@ bool WindowBackend::displayReadable([[maybe_unused]] int timeoutMs) const {
 
 void WindowBackend::pump(double time) {
     SDL_PumpEvents();
+    ++pumps;
     pumpedAt = time;
     displayUsed = false;
 }
@@ -332,6 +335,7 @@ void WindowBackend::waitForEvents(double seconds, bool precise) {
     }
     SDL_Event event;
     const bool got = SDL_WaitEventTimeout(&event, wholeMs);
+    ++pumps;
     checkedAt = pumpedAt = now();
     if (got) handle(event);
     toggleFullscreenIfDue();
