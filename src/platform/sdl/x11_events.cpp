@@ -19,8 +19,8 @@ std::unique_ptr<X11Events> X11Events::open(SDL_Window* window) {
         new X11Events(display, ConnectionNumber(display), wake[0], wake[1]));
 }
 
-X11Events::X11Events(_XDisplay* display, int socket, int wakeRead, int wakeWrite)
-    : display(display), socket(socket), wakeRead(wakeRead), wakeWrite(wakeWrite) {
+X11Events::X11Events(_XDisplay* connection, int connectionSocket, int pipeRead, int pipeWrite)
+    : display(connection), socket(connectionSocket), wakeRead(pipeRead), wakeWrite(pipeWrite) {
     SDL_AddEventWatch(noteEvent, this);
 }
 

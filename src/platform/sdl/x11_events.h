@@ -26,7 +26,7 @@ public:
     bool readable(int timeoutMs) const;
 
 private:
-    X11Events(_XDisplay* display, int socket, int wakeRead, int wakeWrite);
+    X11Events(_XDisplay* connection, int connectionSocket, int pipeRead, int pipeWrite);
     static int SDLCALL noteEvent(void* self, SDL_Event* event);
 
     _XDisplay* display;
