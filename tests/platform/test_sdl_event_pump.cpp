@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 
 #include "platform/sdl/audio.h"
 #include "platform/sdl/event_pump.h"
+#ifdef VEXTREL_X11_EVENTS
+#include "platform/sdl/x11_events.h"
+#include "support/x_display.h"
+#endif
 
 namespace {
 constexpr double never = std::numeric_limits<double>::infinity();
@@ -98,4 +103,36 @@ TEST(SdlSoundDevice, ClosesSoonAfterARareTuneAndKeepsTwoSecondsBetweenCloseOnes)
         EXPECT_NEAR(closeAfter(c.tunes), c.closeAt, 1e-9) << "case=" << c.what;
     }
 }
+
+#ifdef VEXTREL_X11_EVENTS
+// SDL's own wait wakes when another thread adds an event to its queue (the
+// benchmark's keys and closes, SDL's device notices); a wait on the display's
+// socket must too, and once woken it must not stay woken.
+TEST(WindowEvents, AnEventFromAnotherThreadEndsAWaitOnTheDisplay) {
+    const VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("events", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        const auto events = X11Events::open(window);
+        ASSERT_NE(events, nullptr);
+        // What the window's creation sent first, so that the socket is quiet.
+        while (events->readable(200)) SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+        std::thread([] {
+            SDL_Event event{};
+            event.type = SDL_USEREVENT;
+            SDL_PushEvent(&event);
+        }).join();
+        // A wait of ten seconds: without the wake-up it would end empty.
+        EXPECT_TRUE(events->readable(10000));
+        EXPECT_FALSE(events->readable(0));
+        EXPECT_TRUE(SDL_HasEvent(SDL_USEREVENT));
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+#endif
 }  // namespace
