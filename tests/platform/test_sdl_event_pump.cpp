@@ -8,7 +8,11 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/event_pump.h"
 #ifdef VEXTREL_X11_EVENTS
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+
 #include "platform/sdl/x11_events.h"
+#include "platform/sdl/x11_picture.h"
 #include "support/x_display.h"
 #endif
 
@@ -131,6 +135,34 @@ TEST(WindowEvents, AnEventFromAnotherThreadEndsAWaitOnTheDisplay) {
         EXPECT_FALSE(events->readable(0));
         EXPECT_TRUE(SDL_HasEvent(SDL_USEREVENT));
     }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+// Before any picture reaches it the window is black as it maps, not whatever
+// lay under it (the X server's root pattern here).
+TEST(WindowPicture, AWindowIsBlackFromItsMapOn) {
+    const VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("black", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    Display* x = info.info.x11.display;
+    // A white desktop, so that a window showing what lies under it is not black.
+    const Window root = DefaultRootWindow(x);
+    XSetWindowBackground(x, root, WhitePixel(x, DefaultScreen(x)));
+    XClearWindow(x, root);
+    blackUntilDrawn(window);
+    SDL_ShowWindow(window);
+    XImage* image = XGetImage(x, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int lit = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int column = 0; column < 64; ++column) lit += XGetPixel(image, column, y) != 0;
+    XDestroyImage(image);
+    EXPECT_EQ(lit, 0);
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
