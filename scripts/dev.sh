@@ -12,7 +12,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev libgtest-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxext-dev libxrandr-dev libpng-dev libgtest-dev
           console-setup-linux unifont)
 test_packages=(clang libclang-rt-14-dev xvfb xauth xdotool x11-apps libx11-dev)
 # The launcher's window tests: a window manager grants fullscreen, xprop sees it up.

@@ -132,7 +132,8 @@ private:
     uint64_t pumps = 0;
 };
 
-WindowBackend::WindowBackend(const WindowOptions& options) : screen(options), audio(options.mute) {
+WindowBackend::WindowBackend(const WindowOptions& options)
+    : session(options, gpuDeviceFound()), screen(options), audio(options.mute) {
 #ifdef VEXTREL_X11_EVENTS
     x11Events = X11Events::open(screen.sdlWindow());
 #endif

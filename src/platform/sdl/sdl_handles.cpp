@@ -6,12 +6,18 @@
 #include "platform/sdl/compose_cache.h"
 #include "platform/sdl/session_bus.h"
 #include "platform/sdl/x11_atoms.h"
+#ifdef VEXTREL_X11_EARLY_WINDOW
+#include "platform/sdl/x11_early_window.h"
+#endif
 
 WindowUnavailable windowUnavailable() {
     return WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
 }
 
-SdlSession::SdlSession() {
+SdlSession::SdlSession([[maybe_unused]] const WindowOptions& options, [[maybe_unused]] bool gpu) {
+#ifdef VEXTREL_X11_EARLY_WINDOW
+    showWindowEarly(options, gpu);
+#endif
     skipHopelessSessionBusSearch();
     keepComposeTables();
     // SDL's video start would ask the display (and a session bus) to keep the

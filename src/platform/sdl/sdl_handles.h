@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window_options.h"
 
 template <auto destroy>
 struct SdlDeleter {
@@ -26,7 +27,9 @@ using SurfaceHandle = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_FreeSurface>>;
 // message to the window just destroyed would make Xlib end the process.
 class SdlSession {
 public:
-    SdlSession();
+    // On X the window may be shown before SDL starts (x11_early_window.h): as
+    // `options` say, drawn directly unless on a graphics device (`gpu`).
+    SdlSession(const WindowOptions& options, bool gpu);
     SdlSession(const SdlSession&) = delete;
     SdlSession& operator=(const SdlSession&) = delete;
 

@@ -7,6 +7,7 @@
 #include "platform/command_line.h"
 
 inline constexpr int largestWindowScale = 16;
+inline constexpr const char* windowTitle = "Vextrel";
 
 // How the window opens.
 struct WindowOptions {

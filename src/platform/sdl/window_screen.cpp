@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "platform/sdl/window_icon.h"
+#ifdef VEXTREL_X11_EARLY_WINDOW
+#include "platform/sdl/x11_early_window.h"
+#endif
 #ifdef VEXTREL_X11_PICTURE
 #include "platform/sdl/x11_picture.h"
 #endif
@@ -19,19 +22,6 @@ constexpr int fallbackRefreshHz = 60;
 // keeps every refresh in reach.
 constexpr double vsyncLeadSeconds = 0.002;
 
-namespace fs = std::filesystem;
-
-// Where a machine has no graphics device, SDL's OpenGL probe only finds a
-// software rasteriser, which stays loaded with its threads; such a window is
-// better drawn into directly.
-bool gpuDeviceFound() {
-    std::error_code error;
-    for (fs::directory_iterator it("/dev/dri", error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
-    }
-    return fs::exists("/dev/nvidiactl", error);
-}
 
 // An OpenGL drawn by the processor spreads every frame over all cores; drawing
 // into the window's surface shows the same picture for a fraction of the work.
@@ -96,6 +86,16 @@ std::vector<PixelRect> convertPlan(const Frame& frame, const PresentPlan& plan, 
 }
 }  // namespace
 
+bool gpuDeviceFound() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it("/dev/dri", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return fs::exists("/dev/nvidiactl", error);
+}
+
 WindowScreen::WindowScreen(const WindowOptions& options) {
     if (showsNothingUnasked()) {
         SDL_SetError("no display found");
@@ -113,8 +113,11 @@ WindowScreen::WindowScreen(const WindowOptions& options) {
     const Uint32 fullscreen = options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     // Shown once the window that stays is there: a renderer may make a new one.
     window.reset(SDL_CreateWindow(
-        "Vextrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedWidth, windowedHeight,
+        windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedWidth, windowedHeight,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | fullscreen));
+#ifdef VEXTREL_X11_EARLY_WINDOW
+    settleEarlyWindow();
+#endif
     if (!window) throw windowUnavailable();
     showWindowIcon(window.get());
     renderer = openGpuRenderer(window.get());

@@ -12,6 +12,11 @@
 
 class X11Picture;
 
+// Where a machine has no graphics device, SDL's OpenGL probe only finds a
+// software rasteriser, which stays loaded with its threads; such a window is
+// better drawn into directly.
+bool gpuDeviceFound();
+
 class WindowScreen {
 public:
     // Opens the window as `options` say; WindowUnavailable when it cannot.

@@ -7,10 +7,13 @@
 #ifdef _WIN32
 void internSdlAtomsAhead(bool) {}
 #else
+#include "platform/sdl/x11_early_window.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <array>
+#include <utility>
 
 namespace {
 bool atomsDue = false;
@@ -66,20 +69,33 @@ std::array<const char*, 45> sdlAtomNames = {
     "_NET_WM_BYPASS_COMPOSITOR",
     "XdndAware",
 };
+
+Display* xlibOpenDisplay(const char* name) {
+    using Open = Display* (*)(const char*);
+    static const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+    return open ? open(name) : nullptr;
+}
 }  // namespace
 
 void internSdlAtomsAhead(bool due) { atomsDue = due; }
 
-extern "C" Display* XOpenDisplay(const char* name) {
-    using Open = Display* (*)(const char*);
-    static const auto xlibOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
-    Display* display = xlibOpen ? xlibOpen(name) : nullptr;
-    if (display && atomsDue) {
-        atomsDue = false;
+Display* openDisplayInterningSdlAtoms(const char* name) {
+    Display* display = xlibOpenDisplay(name);
+    if (display) {
         std::array<Atom, sdlAtomNames.size()> atoms{};
         XInternAtoms(display, const_cast<char**>(sdlAtomNames.data()), int(sdlAtomNames.size()),
                      False, atoms.data());
     }
     return display;
+}
+
+// An early window's connection has SDL's atoms already.
+extern "C" Display* XOpenDisplay(const char* name) {
+    if (Display* early = takeEarlyDisplay(name)) {
+        atomsDue = false;
+        return early;
+    }
+    return std::exchange(atomsDue, false) ? openDisplayInterningSdlAtoms(name)
+                                          : xlibOpenDisplay(name);
 }
 #endif
