@@ -3,6 +3,7 @@
 // driver (mute, the device let go, the fade at a close), how often the program's
 // thread wakes, a flood of keys, the screen saver, the search for a session bus
 // and the kept compose tables.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -311,6 +312,26 @@ TEST(WindowStart, TheSoundStartsAfterTheFirstPicture) {
     EXPECT_EQ(run.end(), std::optional<int>(0));
     const std::string errors = textOf(run.errors);
     EXPECT_NE(errors.find("audio off at the first picture"), std::string::npos) << errors;
+}
+
+// The window is on the screen before SDL's start reads the locale's compose
+// table, here from a pipe that stays shut until the window is seen, and it is
+// the window the game then draws in.
+TEST(WindowStart, TheWindowIsShownBeforeTheComposeTableIsRead) {
+    if (toolsMissing()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    const ScratchDir pipeDir;
+    const fs::path compose = pipeDir.path / "Compose";
+    ASSERT_EQ(mkfifo(compose.c_str(), 0600), 0);
+    WindowRun run("dummy", {{"XCOMPOSEFILE", compose.string()}});
+    ASSERT_TRUE(run.display.ready());
+    ASSERT_FALSE(run.program.window.empty()) << "no window while the compose table waits";
+    // Opened for writing once the program reads it, and shut: an empty table.
+    EXPECT_TRUE(waitFor([&] {
+        const int fd = open(compose.c_str(), O_WRONLY | O_NONBLOCK);
+        return fd >= 0 && close(fd) == 0;
+    })) << "the compose table was never read";
+    EXPECT_TRUE(waitUntilShown(run.program, titleAnimationRuns));
+    EXPECT_EQ(run.end(), std::optional<int>(0));
 }
 
 // With no session bus named, D-Bus's search for one is left out only where it
