@@ -30,6 +30,8 @@ struct Early {
     Window window = 0;
     Visual* visual = nullptr;
     int depth = 0;
+    // The window's own colour map, until SDL gives it SDL's.
+    Colormap colormap = None;
     DisplayArea place;
     bool windowTaken = false;
     // Until SDL's window creation is over, SDL must find the window unmapped, as
@@ -137,7 +139,8 @@ void describe(Display* display, Window window, const DisplayArea& place) {
     XSetWMProtocols(display, window, protocols.data(), int(protocols.size()));
 }
 
-Window createBlack(Display* display, const XVisualInfo& visual, const DisplayArea& place) {
+Window createBlack(Display* display, const XVisualInfo& visual, const DisplayArea& place,
+                   Colormap& colormap) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
@@ -155,6 +158,7 @@ Window createBlack(Display* display, const XVisualInfo& visual, const DisplayAre
             XStoreColor(display, attributes.colormap, &black);
         }
         mask |= CWColormap;
+        colormap = attributes.colormap;
     }
     return XCreateWindow(display, root, place.x, place.y, unsigned(place.width),
                          unsigned(place.height), 0, visual.depth, InputOutput, visual.visual, mask,
@@ -185,7 +189,8 @@ void showWindowEarly(const WindowOptions& options, bool gpu) {
     const DisplayArea place = openingPlace(displayBounds(display), workArea(display), options.scale);
     refused = false;
     const auto previous = XSetErrorHandler(noteRefusal);
-    const Window window = createBlack(display, visual, place);
+    Colormap colormap = None;
+    const Window window = createBlack(display, visual, place, colormap);
     describe(display, window, place);
     XMapWindow(display, window);
     XSync(display, False);
@@ -194,7 +199,7 @@ void showWindowEarly(const WindowOptions& options, bool gpu) {
         XCloseDisplay(display);
         return;
     }
-    early = {display, false, window, visual.visual, visual.depth, place};
+    early = {display, false, window, visual.visual, visual.depth, colormap, place};
 }
 
 _XDisplay* takeEarlyDisplay(const char* name) {
@@ -228,6 +233,10 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
         early.windowTaken = true;
         early.looksUnmapped = true;
         XChangeWindowAttributes(display, early.window, mask, attributes);
+        if ((mask & CWColormap) && early.colormap != None) {
+            XFreeColormap(display, early.colormap);
+            early.colormap = None;
+        }
         const DisplayArea asked{x, y, int(width), int(height)};
         if (asked != early.place)
             XMoveResizeWindow(display, early.window, x, y, width, height);
