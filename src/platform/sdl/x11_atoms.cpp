@@ -7,13 +7,13 @@
 #ifdef _WIN32
 void internSdlAtomsAhead(bool) {}
 #else
-#include "platform/sdl/x11_early_window.h"
-
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <array>
 #include <utility>
+
+#include "platform/sdl/x11_early_window.h"
 
 namespace {
 bool atomsDue = false;

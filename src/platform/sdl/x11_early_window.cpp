@@ -19,10 +19,10 @@
 namespace {
 // What SDL's windows ask to be told; SDL selects the same again on the window it
 // takes up, and what came before is waiting in the connection's queue.
-constexpr long sdlEventMask = FocusChangeMask | EnterWindowMask | LeaveWindowMask |
-                              ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                              PointerMotionMask | KeyPressMask | KeyReleaseMask |
-                              PropertyChangeMask | StructureNotifyMask | KeymapStateMask;
+constexpr long sdlEventMask = FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask |
+                              ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                              KeyPressMask | KeyReleaseMask | PropertyChangeMask |
+                              StructureNotifyMask | KeymapStateMask;
 
 struct Early {
     Display* display = nullptr;
@@ -122,7 +122,8 @@ void describe(Display* display, Window window, const DisplayArea& place) {
     XWMHints hints{};
     hints.flags = InputHint;
     hints.input = True;
-    std::string windowClass = sdlWindowClass(std::getenv("SDL_VIDEO_X11_WMCLASS"), executablePath());
+    std::string windowClass =
+        sdlWindowClass(std::getenv("SDL_VIDEO_X11_WMCLASS"), executablePath());
     XClassHint classHint{windowClass.data(), windowClass.data()};
     XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, &size, &hints, &classHint);
     XStoreName(display, window, windowTitle);
@@ -186,7 +187,8 @@ void showWindowEarly(const WindowOptions& options, bool gpu) {
         XCloseDisplay(display);
         return;
     }
-    const DisplayArea place = openingPlace(displayBounds(display), workArea(display), options.scale);
+    const DisplayArea place =
+        openingPlace(displayBounds(display), workArea(display), options.scale);
     refused = false;
     const auto previous = XSetErrorHandler(noteRefusal);
     Colormap colormap = None;
@@ -238,8 +240,7 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
             early.colormap = None;
         }
         const DisplayArea asked{x, y, int(width), int(height)};
-        if (asked != early.place)
-            XMoveResizeWindow(display, early.window, x, y, width, height);
+        if (asked != early.place) XMoveResizeWindow(display, early.window, x, y, width, height);
         return early.window;
     }
     const CreateWindow create = xlibCreateWindow();
