@@ -10,7 +10,7 @@
 #include "platform/backend.h"
 #include "platform/view.h"
 
-// A rectangle in pixels, of the screen or of a window.
+// A rectangle in pixels: of the screen, of a window, or on the display.
 struct PixelRect {
     int x = 0;
     int y = 0;

@@ -7,10 +7,10 @@ namespace {
 
 TEST(SdlEarlyWindow, OpensCentredOnTheDisplayAtTheScaleThatFitsItsUsableArea) {
     struct Case {
-        DisplayArea bounds;
-        std::optional<DisplayArea> workArea;
+        PixelRect bounds;
+        std::optional<PixelRect> workArea;
         int scale;
-        DisplayArea place;
+        PixelRect place;
     };
     const Case cases[] = {
         // No window manager: all of the display is usable.
@@ -18,12 +18,12 @@ TEST(SdlEarlyWindow, OpensCentredOnTheDisplayAtTheScaleThatFitsItsUsableArea) {
         {{0, 0, 2560, 1440}, std::nullopt, 0, {640, 240, 1280, 960}},
         // A panel takes room: the scale fits what is left, the place is still
         // centred on the whole display, as SDL centres it.
-        {{0, 0, 1920, 1080}, DisplayArea{0, 32, 1920, 1048}, 0, {320, 60, 1280, 960}},
-        {{0, 0, 1920, 1080}, DisplayArea{0, 0, 1920, 1000}, 0, {640, 300, 640, 480}},
+        {{0, 0, 1920, 1080}, PixelRect{0, 32, 1920, 1048}, 0, {320, 60, 1280, 960}},
+        {{0, 0, 1920, 1080}, PixelRect{0, 0, 1920, 1000}, 0, {640, 300, 640, 480}},
         // A second monitor: the work area is cut to the one the window opens on.
-        {{1920, 0, 1920, 1080}, DisplayArea{0, 0, 3840, 1080}, 0, {2240, 60, 1280, 960}},
+        {{1920, 0, 1920, 1080}, PixelRect{0, 0, 3840, 1080}, 0, {2240, 60, 1280, 960}},
         // A work area off this display leaves nothing usable: scale 1.
-        {{0, 0, 1920, 1080}, DisplayArea{1920, 0, 1920, 1080}, 0, {640, 300, 640, 480}},
+        {{0, 0, 1920, 1080}, PixelRect{1920, 0, 1920, 1080}, 0, {640, 300, 640, 480}},
         // A scale asked for is kept, even where it does not fit.
         {{0, 0, 1280, 1024}, std::nullopt, 3, {-320, -208, 1920, 1440}},
     };

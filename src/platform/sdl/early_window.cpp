@@ -9,7 +9,7 @@
 
 namespace {
 // SDL's intersection: nothing where the two do not overlap.
-DisplayArea overlap(const DisplayArea& a, const DisplayArea& b) {
+PixelRect overlap(const PixelRect& a, const PixelRect& b) {
     const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
     const int right = std::min(a.x + a.width, b.x + b.width);
     const int bottom = std::min(a.y + a.height, b.y + b.height);
@@ -18,10 +18,10 @@ DisplayArea overlap(const DisplayArea& a, const DisplayArea& b) {
 }
 }  // namespace
 
-DisplayArea openingPlace(const DisplayArea& bounds, const std::optional<DisplayArea>& workArea,
-                         int scale) {
+PixelRect openingPlace(const PixelRect& bounds, const std::optional<PixelRect>& workArea,
+                       int scale) {
     if (scale <= 0) {
-        const DisplayArea usable = workArea ? overlap(bounds, *workArea) : bounds;
+        const PixelRect usable = workArea ? overlap(bounds, *workArea) : bounds;
         scale = openingScale(usable.width, usable.height);
     }
     const int width = screenWidth * scale, height = screenHeight * scale;

@@ -6,20 +6,13 @@
 #include <optional>
 #include <string>
 
-// A rectangle on the display, in pixels.
-struct DisplayArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const DisplayArea&) const = default;
-};
+#include "platform/present.h"
 
 // Where SDL opens a window centred on the display's `bounds`: at `scale`, or
 // for 0 at the opening scale of the usable area, the bounds within the
 // `workArea` a window manager announces (all of the bounds without one).
-DisplayArea openingPlace(const DisplayArea& bounds, const std::optional<DisplayArea>& workArea,
-                         int scale);
+PixelRect openingPlace(const PixelRect& bounds, const std::optional<PixelRect>& workArea,
+                       int scale);
 
 // What decides whether SDL's window can be taken up from an early one.
 struct EarlySigns {

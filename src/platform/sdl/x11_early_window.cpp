@@ -36,7 +36,7 @@ struct Early {
     int depth = 0;
     // The window's own colour map, until SDL gives it SDL's.
     Colormap colormap = None;
-    DisplayArea place;
+    PixelRect place;
     bool windowTaken = false;
     // Until SDL's window creation is over, SDL must find the window unmapped, as
     // it would a window of its own, or it marks it shown and hidden at once.
@@ -61,10 +61,10 @@ bool sdlVisual(Display* display, XVisualInfo& info) {
 }
 
 // SDL's first display: the primary monitor, else the first, else the whole screen.
-DisplayArea displayBounds(Display* display) {
+PixelRect displayBounds(Display* display) {
     const Window root = DefaultRootWindow(display);
-    DisplayArea bounds{0, 0, DisplayWidth(display, DefaultScreen(display)),
-                       DisplayHeight(display, DefaultScreen(display))};
+    PixelRect bounds{0, 0, DisplayWidth(display, DefaultScreen(display)),
+                     DisplayHeight(display, DefaultScreen(display))};
     int event = 0, error = 0, count = 0;
     if (!XRRQueryExtension(display, &event, &error)) return bounds;
     XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
@@ -78,18 +78,18 @@ DisplayArea displayBounds(Display* display) {
     return bounds;
 }
 
-std::optional<DisplayArea> workArea(Display* display) {
+std::optional<PixelRect> workArea(Display* display) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     const Atom name = XInternAtom(display, "_NET_WORKAREA", False);
-    std::optional<DisplayArea> area;
+    std::optional<PixelRect> area;
     if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, 4, False, XA_CARDINAL,
                            &type, &format, &count, &left, &data) == Success &&
         data && format == 32 && count >= 4) {
         const auto* values = reinterpret_cast<const long*>(data);
-        area = DisplayArea{int(values[0]), int(values[1]), int(values[2]), int(values[3])};
+        area = PixelRect{int(values[0]), int(values[1]), int(values[2]), int(values[3])};
     }
     if (data) XFree(data);
     return area;
@@ -118,7 +118,7 @@ std::optional<std::string> executablePath() {
 
 // What a window manager reads as the window maps, as SDL sets it on its own
 // windows; SDL sets it all again once it has taken the window up.
-void describe(Display* display, Window window, const DisplayArea& place) {
+void describe(Display* display, Window window, const PixelRect& place) {
     XSizeHints size{};
     size.flags = USPosition;
     size.x = place.x;
@@ -144,7 +144,7 @@ void describe(Display* display, Window window, const DisplayArea& place) {
     XSetWMProtocols(display, window, protocols.data(), int(protocols.size()));
 }
 
-Window createBlack(Display* display, const XVisualInfo& visual, const DisplayArea& place,
+Window createBlack(Display* display, const XVisualInfo& visual, const PixelRect& place,
                    Colormap& colormap) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = 0;
@@ -191,8 +191,7 @@ void showWindowEarly(const WindowOptions& options, bool gpu) {
         XCloseDisplay(display);
         return;
     }
-    const DisplayArea place =
-        openingPlace(displayBounds(display), workArea(display), options.scale);
+    const PixelRect place = openingPlace(displayBounds(display), workArea(display), options.scale);
     refused = false;
     const auto previous = XSetErrorHandler(noteRefusal);
     Colormap colormap = None;
@@ -243,7 +242,7 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
             XFreeColormap(display, early.colormap);
             early.colormap = None;
         }
-        const DisplayArea asked{x, y, int(width), int(height)};
+        const PixelRect asked{x, y, int(width), int(height)};
         if (asked != early.place) XMoveResizeWindow(display, early.window, x, y, width, height);
         return early.window;
     }
