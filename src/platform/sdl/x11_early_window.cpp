@@ -65,8 +65,13 @@ PixelRect displayBounds(Display* display) {
     const Window root = DefaultRootWindow(display);
     PixelRect bounds{0, 0, DisplayWidth(display, DefaultScreen(display)),
                      DisplayHeight(display, DefaultScreen(display))};
-    int event = 0, error = 0, count = 0;
-    if (!XRRQueryExtension(display, &event, &error)) return bounds;
+    int event = 0, error = 0, major = 0, minor = 0, count = 0;
+    // Monitors came with RandR 1.5; an older server would answer the request
+    // with an error, which Xlib's default handler makes fatal. Xrandr keeps
+    // the version it was told for SDL's own question later.
+    if (!XRRQueryExtension(display, &event, &error) || !XRRQueryVersion(display, &major, &minor) ||
+        (major == 1 && minor < 5))
+        return bounds;
     XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
     if (!monitors) return bounds;
     const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : nullptr;
